@@ -1,0 +1,37 @@
+// X = simLogCreep(N, dt, r, a, nDec, tau, nPlay, nCreep, x0, u)
+// State trajectory of the log-creep model: column j of the M-by-N result is
+// the state vector at sample j.
+#include "mex.h"
+#include "gateway.hpp"
+#include "logcreep.hpp"
+
+namespace {
+enum { IN_N, IN_DT, IN_R, IN_A, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_X0, IN_U, IN_COUNT };
+const char *const kNames[IN_COUNT] = {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"};
+} // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    using namespace gateway;
+    checkCallCounts(nlhs, nrhs, IN_COUNT, "Error! 10 Input required.");
+    const Arguments args = {prhs, kNames};
+
+    const count_t N = countArgument(args, IN_N);
+    const double dt = scalarArgument(args, IN_DT);
+    const count_t nDec = countArgument(args, IN_NDEC);
+    const double tau = scalarArgument(args, IN_TAU);
+    const count_t nPlay = countArgument(args, IN_NPLAY);
+    const count_t nCreep = countArgument(args, IN_NCREEP);
+    const count_t M = checkedSum(checkedProduct(nCreep, nDec, "nCreep*nDec"), nPlay,
+                                 "The state length nPlay + nDec*nCreep");
+
+    // Only the initial state is read for one sample; nothing for none.
+    const bool steps = N >= 2;
+    const double *r = arrayArgument(args, IN_R, steps ? nPlay : 0, "nPlay");
+    const double *a = arrayArgument(args, IN_A, steps && nDec >= 1 ? nCreep : 0, "nCreep");
+    const double *x0 = arrayArgument(args, IN_X0, N >= 1 ? M : 0, "nPlay + nDec*nCreep");
+    const double *u = arrayArgument(args, IN_U, steps ? N - 1 : 0, "N - 1");
+
+    double *out = createResult(plhs, M, N);
+    if (N >= 1) logcreep::eulerC(N, dt, r, a, nDec, tau, nPlay, nCreep, x0, u, out);
+}

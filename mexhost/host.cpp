@@ -1,0 +1,77 @@
+#include "host.hpp"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <stdexcept>
+
+namespace mexhost {
+
+Array makeArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t m, size_t n)
+{
+    Array a(mxhostCreateArray(cls, complexity, sparse, m, n));
+    if (!a) throw std::bad_alloc();
+    return a;
+}
+
+Array doubles(size_t m, size_t n, const std::vector<double> &values)
+{
+    if (values.size() != m * n) throw std::invalid_argument("doubles: size mismatch");
+    Array a = makeArray(MXHOST_DOUBLE, mxREAL, false, m, n);
+    if (!values.empty()) std::memcpy(mxGetPr(a.get()), values.data(), values.size() * sizeof(double));
+    return a;
+}
+
+Array doubles(const std::vector<double> &values) { return doubles(1, values.size(), values); }
+
+Array scalar(double value) { return doubles({value}); }
+
+std::vector<double> values(const mxArray *a)
+{
+    const double *data = mxGetPr(a);
+    return std::vector<double>(data, data + mxGetNumberOfElements(a));
+}
+
+std::vector<const mxArray *> view(const std::vector<Array> &args)
+{
+    std::vector<const mxArray *> v;
+    for (const Array &a : args) v.push_back(a.get());
+    return v;
+}
+
+Module::Module(const std::string &path)
+    : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)), gateway_(nullptr)
+{
+    if (!handle_) throw std::runtime_error(std::string("cannot load module: ") + dlerror());
+    gateway_ = reinterpret_cast<mxhostGateway>(dlsym(handle_, "mexFunction"));
+    if (!gateway_) throw std::runtime_error("module exports no mexFunction: " + path);
+}
+
+Module::~Module() { dlclose(handle_); }
+
+void *Module::symbol(const char *name) const { return dlsym(handle_, name); }
+
+Outcome Module::call(int nlhs, const std::vector<const mxArray *> &args) const
+{
+    std::vector<mxArray *> slots(nlhs > 0 ? nlhs : 1, nullptr);
+    mxhostError error;
+    const size_t mallocs = mxhostMallocCount(), frees = mxhostFreeCount();
+    const size_t leaked = mxhostLeakedBlocks();
+    // The host owns the argument list: a module that read past nrhs would
+    // fall onto this null sentinel rather than into unrelated memory.
+    std::vector<const mxArray *> argv(args);
+    argv.push_back(nullptr);
+
+    Outcome outcome;
+    outcome.raised = mxhostCall(gateway_, nlhs, slots.data(), int(args.size()), argv.data(), &error) != 0;
+    outcome.mallocs = mxhostMallocCount() - mallocs;
+    outcome.frees = mxhostFreeCount() - frees;
+    outcome.leakedBlocks = mxhostLeakedBlocks() - leaked;
+    if (outcome.raised) {
+        outcome.identifier = error.identifier;
+        outcome.message = error.message;
+    }
+    for (mxArray *a : slots) outcome.results.emplace_back(a);
+    return outcome;
+}
+
+} // namespace mexhost

@@ -1,0 +1,233 @@
+// simLogCreep through the host: call counts, count conversion, argument
+// checks, and agreement with the kernel.
+#include "logcreep.hpp"
+#include "bits.hpp"
+#include "moduletest.hpp"
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using mexhost::Array;
+using mexhost::doubles;
+using mexhost::scalar;
+
+namespace {
+
+enum { IN_N, IN_DT, IN_R, IN_A, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_X0, IN_U, IN_COUNT };
+
+class SimLogCreep : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { module = new mexhost::Module(modulePath("simLogCreep")); }
+    static void TearDownTestSuite() { delete module; }
+
+    // The two-sample example: nPlay = nDec = nCreep = 1.
+    static std::vector<Array> example()
+    {
+        std::vector<Array> args;
+        args.push_back(scalar(2));         // N
+        args.push_back(scalar(0.5));       // dt
+        args.push_back(doubles({1.0}));    // r
+        args.push_back(doubles({0.1}));    // a
+        args.push_back(scalar(1));         // nDec
+        args.push_back(scalar(2.0));       // tau
+        args.push_back(scalar(1));         // nPlay
+        args.push_back(scalar(1));         // nCreep
+        args.push_back(doubles({0, 0}));   // x0
+        args.push_back(doubles({3, 99}));  // u
+        return args;
+    }
+
+    static mexhost::Outcome call(const std::vector<Array> &args, int nlhs = 1)
+    {
+        return module->call(nlhs, mexhost::view(args));
+    }
+
+    static void expectError(const mexhost::Outcome &o, const char *id, const std::string &message)
+    {
+        ASSERT_TRUE(o.raised);
+        EXPECT_EQ(o.identifier, id);
+        EXPECT_EQ(o.message, message);
+        EXPECT_EQ(o.results[0], nullptr);
+    }
+
+    static mexhost::Module *module;
+};
+
+mexhost::Module *SimLogCreep::module = nullptr;
+
+TEST_F(SimLogCreep, ReturnsTheStateTrajectory)
+{
+    const mexhost::Outcome o = call(example());
+    ASSERT_FALSE(o.raised) << o.message;
+    EXPECT_EQ(mxGetM(o.results[0].get()), 2u);
+    EXPECT_EQ(mxGetN(o.results[0].get()), 2u);
+    EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {2.0, 0.0, 2.0, 0.725}));
+}
+
+TEST_F(SimLogCreep, CallCountsAreCheckedInputsFirst)
+{
+    struct Case { int nrhs, nlhs; const char *message; } cases[] = {
+        {9, 1, "Error! 10 Input required."},  {11, 1, "Error! 10 Input required."},
+        {0, 1, "Error! 10 Input required."},  {10, 0, "Error! 1 Output required."},
+        {10, 2, "Error! 1 Output required."}, {9, 0, "Error! 10 Input required."},
+    };
+    const std::vector<Array> args = example();
+    for (const Case &c : cases) {
+        std::vector<const mxArray *> argv = mexhost::view(args);
+        argv.resize(c.nrhs, args[0].get());
+        SCOPED_TRACE(testing::Message() << "nrhs " << c.nrhs << " nlhs " << c.nlhs);
+        expectError(module->call(c.nlhs, argv), "MyToolbox:sim:nrhs", c.message);
+    }
+}
+
+TEST_F(SimLogCreep, CountsAreTruncatedTowardZero)
+{
+    struct Case { double N; size_t columns; } cases[] = {{2.9, 2}, {1.0, 1}, {0.5, 0}, {-0.7, 0}};
+    for (const Case &c : cases) {
+        std::vector<Array> args = example();
+        args[IN_N] = scalar(c.N);
+        const mexhost::Outcome o = call(args);
+        ASSERT_FALSE(o.raised) << o.message;
+        EXPECT_EQ(mxGetM(o.results[0].get()), 2u);
+        EXPECT_EQ(mxGetN(o.results[0].get()), c.columns) << "N = " << c.N;
+    }
+}
+
+TEST_F(SimLogCreep, OneSampleReadsOnlyTheInitialState)
+{
+    std::vector<Array> args = example();
+    args[IN_N] = scalar(1);
+    args[IN_R] = doubles({});
+    args[IN_A] = doubles({});
+    args[IN_U] = doubles({});
+    args[IN_X0] = doubles({7.0, -0.0});
+    const mexhost::Outcome o = call(args);
+    ASSERT_FALSE(o.raised) << o.message;
+    EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {7.0, -0.0}));
+}
+
+TEST_F(SimLogCreep, NoSamplesGiveAnEmptyResultAndReadNothing)
+{
+    std::vector<Array> args = example();
+    args[IN_N] = scalar(0);
+    for (int i : {IN_R, IN_A, IN_X0, IN_U}) args[i] = doubles({});
+    const mexhost::Outcome o = call(args);
+    ASSERT_FALSE(o.raised) << o.message;
+    EXPECT_EQ(mxGetM(o.results[0].get()), 2u);
+    EXPECT_EQ(mxGetN(o.results[0].get()), 0u);
+}
+
+TEST_F(SimLogCreep, BadCountsAreRefused)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { int position; double value; const char *got; } cases[] = {
+        {IN_N, std::nan(""), "nan"},       {IN_N, -1.0, "-1"},
+        {IN_NDEC, inf, "inf"},             {IN_NPLAY, -inf, "-inf"},
+        {IN_NCREEP, 18446744073709551616.0, "1.8446744073709552e+19"},
+    };
+    const char *names[IN_COUNT] = {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"};
+    for (const Case &c : cases) {
+        std::vector<Array> args = example();
+        args[c.position] = scalar(c.value);
+        expectError(call(args), "MyToolbox:arg:count",
+                    "Argument " + std::to_string(c.position + 1) + " (" + names[c.position] +
+                        ") must be a finite count from 0 to 18446744073709551615; got " + c.got + ".");
+    }
+}
+
+TEST_F(SimLogCreep, ArraysMustBeRealFullDouble)
+{
+    const char *problems[] = {"is not of class double", "is not of class double", "is complex", "is sparse"};
+    for (size_t kind = 0; kind < std::size(kBadArrayKinds); ++kind)
+        for (int position : {IN_R, IN_A, IN_X0, IN_U}) {
+            std::vector<Array> args = example();
+            args[position] = badArray(kBadArrayKinds[kind]);
+            SCOPED_TRACE(kBadArrayKinds[kind].label);
+            const mexhost::Outcome o = call(args);
+            ASSERT_TRUE(o.raised);
+            EXPECT_EQ(o.identifier, "MyToolbox:arg:type");
+            EXPECT_NE(o.message.find("Argument " + std::to_string(position + 1) + " ("), std::string::npos);
+            EXPECT_NE(o.message.find(std::string("must be a real, full double array; it ") + problems[kind]),
+                      std::string::npos)
+                << o.message;
+        }
+}
+
+TEST_F(SimLogCreep, ShortArraysAreRefused)
+{
+    struct Case { int position; size_t length; const char *message; } cases[] = {
+        {IN_R, 0, "Argument 3 (r) must hold at least 1 elements (nPlay); it holds 0."},
+        {IN_A, 0, "Argument 4 (a) must hold at least 1 elements (nCreep); it holds 0."},
+        {IN_X0, 1, "Argument 9 (x0) must hold at least 2 elements (nPlay + nDec*nCreep); it holds 1."},
+        {IN_U, 0, "Argument 10 (u) must hold at least 1 elements (N - 1); it holds 0."},
+    };
+    for (const Case &c : cases) {
+        std::vector<Array> args = example();
+        args[c.position] = doubles(std::vector<double>(c.length, 0.0));
+        expectError(call(args), "MyToolbox:arg:length", c.message);
+    }
+}
+
+TEST_F(SimLogCreep, CreepThresholdsAreNotNeededWithoutDecades)
+{
+    std::vector<Array> args = example();
+    args[IN_NDEC] = scalar(0);
+    args[IN_A] = doubles({});
+    args[IN_X0] = doubles({0.0});
+    const mexhost::Outcome o = call(args);
+    ASSERT_FALSE(o.raised) << o.message;
+    EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {2.0, 2.0}));
+}
+
+TEST_F(SimLogCreep, StateLengthOverflowIsRefused)
+{
+    std::vector<Array> args = example();
+    args[IN_NCREEP] = scalar(9223372036854775808.0);
+    args[IN_NDEC] = scalar(2);
+    expectError(call(args), "MyToolbox:arg:size", "nCreep*nDec is too large for this platform.");
+    args[IN_NDEC] = scalar(1);
+    args[IN_NPLAY] = scalar(9223372036854775808.0);
+    expectError(call(args), "MyToolbox:arg:size",
+                "The state length nPlay + nDec*nCreep is too large for this platform.");
+}
+
+TEST_F(SimLogCreep, AgreesWithTheKernelOnRandomModels)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> value(-2.0, 2.0), positive(0.0, 1.0);
+    for (int trial = 0; trial < 20; ++trial) {
+        const count_t nPlay = rng() % 4, nDec = rng() % 4, nCreep = rng() % 3, N = 1 + rng() % 6;
+        const count_t M = nPlay + nDec * nCreep;
+        std::vector<double> r(nPlay), a(nCreep), x0(M), u(N - 1);
+        for (double &x : r) x = positive(rng);
+        for (double &x : a) x = positive(rng) / 4;
+        for (double &x : x0) x = value(rng);
+        for (double &x : u) x = value(rng);
+        const double dt = 0.01 + positive(rng), tau = 0.1 + positive(rng);
+
+        std::vector<Array> args;
+        for (const std::vector<double> &v : {std::vector<double>{double(N)}, {dt}, r, a, {double(nDec)},
+                                             {tau}, {double(nPlay)}, {double(nCreep)}, x0, u})
+            args.push_back(doubles(v));
+        const mexhost::Outcome o = call(args);
+        ASSERT_FALSE(o.raised) << o.message;
+        std::vector<double> expected(M * N);
+        logcreep::eulerC(N, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep, x0.data(), u.data(),
+                         expected.data());
+        EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), expected)) << "trial " << trial;
+    }
+}
+
+TEST_F(SimLogCreep, ReportsItsApiVersion)
+{
+    using Query = void (*)(uint32_t *, uint32_t *);
+    auto query = reinterpret_cast<Query>(module->symbol("mexfilerequiredapiversion"));
+    ASSERT_NE(query, nullptr);
+    uint32_t release = 1, api = 1;
+    query(&release, &api);
+    EXPECT_EQ(release, 131450u);
+    EXPECT_EQ(api, 0u);
+}
+
+} // namespace
