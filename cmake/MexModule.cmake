@@ -4,14 +4,24 @@
 # exporting exactly mexFunction and mexfilerequiredapiversion in version node
 # MEX, needing libmx.so, libmex.so, libm.so.6, libpthread.so.0, libc.so.6 in
 # that order (libmex and libm left out on request), and neither libstdc++ nor
-# libgcc_s.
+# libgcc_s. On Windows: see WindowsModule.cmake.
 set(TOOLBOX_GATEWAY_DIR ${CMAKE_CURRENT_LIST_DIR}/../gateway)
+if(WIN32)
+  set(TOOLBOX_MODULE_SUFFIX ".mexw64")
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsModule.cmake)
+else()
+  set(TOOLBOX_MODULE_SUFFIX ".mexa64")
+endif()
 
 # Modules are C++ sources linked by the C driver; without this CMake would
 # append the C++ runtime to their link line.
 set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
 
 function(toolbox_add_module name)
+  if(WIN32)
+    toolbox_add_windows_module(${name} ${ARGN})
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 1 MOD "WITHOUT_LIBMEX;WITHOUT_LIBM" "SOURCE" "")
   add_library(${name} MODULE ${MOD_SOURCE} ${TOOLBOX_GATEWAY_DIR}/c_mexapi_version.c)
   target_include_directories(${name} PRIVATE ${TOOLBOX_GATEWAY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -20,7 +30,7 @@ function(toolbox_add_module name)
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
-    SUFFIX ".mexa64"
+    SUFFIX ${TOOLBOX_MODULE_SUFFIX}
     LINKER_LANGUAGE C
     POSITION_INDEPENDENT_CODE ON
     SKIP_BUILD_RPATH ON

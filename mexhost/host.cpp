@@ -1,10 +1,38 @@
 #include "host.hpp"
 
 #include <cstring>
-#include <dlfcn.h>
 #include <stdexcept>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 namespace mexhost {
+
+namespace {
+
+#ifdef _WIN32
+void *openLibrary(const std::string &path) { return LoadLibraryA(path.c_str()); }
+void *findSymbol(void *handle, const char *name)
+{
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void closeLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+std::string loadError() { return "error " + std::to_string(GetLastError()); }
+#else
+void *openLibrary(const std::string &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void *findSymbol(void *handle, const char *name) { return dlsym(handle, name); }
+void closeLibrary(void *handle) { dlclose(handle); }
+std::string loadError() { return dlerror(); }
+#endif
+
+} // namespace
 
 Array makeArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t m, size_t n)
 {
@@ -39,16 +67,16 @@ std::vector<const mxArray *> view(const std::vector<Array> &args)
 }
 
 Module::Module(const std::string &path)
-    : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)), gateway_(nullptr)
+    : handle_(openLibrary(path)), gateway_(nullptr)
 {
-    if (!handle_) throw std::runtime_error(std::string("cannot load module: ") + dlerror());
-    gateway_ = reinterpret_cast<mxhostGateway>(dlsym(handle_, "mexFunction"));
+    if (!handle_) throw std::runtime_error("cannot load module " + path + ": " + loadError());
+    gateway_ = reinterpret_cast<mxhostGateway>(findSymbol(handle_, "mexFunction"));
     if (!gateway_) throw std::runtime_error("module exports no mexFunction: " + path);
 }
 
-Module::~Module() { dlclose(handle_); }
+Module::~Module() { closeLibrary(handle_); }
 
-void *Module::symbol(const char *name) const { return dlsym(handle_, name); }
+void *Module::symbol(const char *name) const { return findSymbol(handle_, name); }
 
 Outcome Module::call(int nlhs, const std::vector<const mxArray *> &args) const
 {

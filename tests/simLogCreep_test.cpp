@@ -125,6 +125,7 @@ TEST_F(SimLogCreep, BadCountsAreRefused)
         {IN_N, std::nan(""), "nan"},       {IN_N, -1.0, "-1"},
         {IN_NDEC, inf, "inf"},             {IN_NPLAY, -inf, "-inf"},
         {IN_NCREEP, 18446744073709551616.0, "1.8446744073709552e+19"},
+        {IN_NCREEP, kBeyondCountRange, kBeyondCountRangeText},
     };
     const char *names[IN_COUNT] = {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"};
     for (const Case &c : cases) {
@@ -132,8 +133,18 @@ TEST_F(SimLogCreep, BadCountsAreRefused)
         args[c.position] = scalar(c.value);
         expectError(call(args), "MyToolbox:arg:count",
                     "Argument " + std::to_string(c.position + 1) + " (" + names[c.position] +
-                        ") must be a finite count from 0 to 18446744073709551615; got " + c.got + ".");
+                        ") must be a finite count from 0 to " + kMaxCountText + "; got " + c.got + ".");
     }
+}
+
+TEST_F(SimLogCreep, TopOfCountRangeIsAccepted)
+{
+    std::vector<Array> args = example();
+    args[IN_NDEC] = scalar(0);
+    args[IN_NPLAY] = scalar(kTopOfCountRange);
+    expectError(call(args), "MyToolbox:arg:length",
+                "Argument 3 (r) must hold at least " + std::to_string(count_t(kTopOfCountRange)) +
+                    " elements (nPlay); it holds 1.");
 }
 
 TEST_F(SimLogCreep, ArraysMustBeRealFullDouble)
@@ -182,15 +193,35 @@ TEST_F(SimLogCreep, CreepThresholdsAreNotNeededWithoutDecades)
 
 TEST_F(SimLogCreep, StateLengthOverflowIsRefused)
 {
+    const double halfRange = double(kMaxCount / 2 + 1);
     std::vector<Array> args = example();
-    args[IN_NCREEP] = scalar(9223372036854775808.0);
+    args[IN_NCREEP] = scalar(halfRange);
     args[IN_NDEC] = scalar(2);
     expectError(call(args), "MyToolbox:arg:size", "nCreep*nDec is too large for this platform.");
     args[IN_NDEC] = scalar(1);
-    args[IN_NPLAY] = scalar(9223372036854775808.0);
+    args[IN_NPLAY] = scalar(halfRange);
     expectError(call(args), "MyToolbox:arg:size",
                 "The state length nPlay + nDec*nCreep is too large for this platform.");
 }
+
+#ifdef _WIN32
+// Positions in the result are 32-bit here, so a result that fits in memory
+// can still be too large; on Linux such a result could not be backed by
+// arguments at all.
+TEST_F(SimLogCreep, ResultBeyond32BitPositionsIsRefused)
+{
+    const count_t M = 1 << 16, N = (1 << 15) + 1;
+    std::vector<Array> args = example();
+    args[IN_N] = scalar(N);
+    args[IN_NPLAY] = scalar(M);
+    args[IN_NDEC] = scalar(0);
+    args[IN_R] = doubles(std::vector<double>(M, 1.0));
+    args[IN_X0] = doubles(std::vector<double>(M, 0.0));
+    args[IN_U] = doubles(std::vector<double>(N - 1, 0.0));
+    expectError(call(args), "MyToolbox:arg:size",
+                "The 65536-by-32769 result has more elements than this platform can address.");
+}
+#endif
 
 TEST_F(SimLogCreep, AgreesWithTheKernelOnRandomModels)
 {
@@ -219,6 +250,8 @@ TEST_F(SimLogCreep, AgreesWithTheKernelOnRandomModels)
     }
 }
 
+#ifndef _WIN32
+// Windows modules export mexFunction alone (checked by their PE contract).
 TEST_F(SimLogCreep, ReportsItsApiVersion)
 {
     using Query = void (*)(uint32_t *, uint32_t *);
@@ -229,5 +262,6 @@ TEST_F(SimLogCreep, ReportsItsApiVersion)
     EXPECT_EQ(release, 131450u);
     EXPECT_EQ(api, 0u);
 }
+#endif
 
 } // namespace
