@@ -1,0 +1,75 @@
+// Cases for the differential check: calls of the modules, stored in a file,
+// that the Linux and the Windows build must answer with identical bits.
+// Every case stays inside what both builds accept alike: counts below 2^31
+// and sizes whose positions fit 32 bits.
+#ifndef TOOLBOX_TESTS_CASES_HPP
+#define TOOLBOX_TESTS_CASES_HPP
+
+#include "mxhost.h"
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace cases {
+
+struct Argument {
+    mxhostClass cls = MXHOST_DOUBLE;
+    mxComplexity complexity = mxREAL;
+    bool sparse = false;
+    size_t m = 1, n = 0;
+    std::vector<double> values; // double arrays only; other kinds are zero-filled
+};
+
+struct Case {
+    std::string label;
+    std::string module;
+    int nlhs = 1;
+    std::vector<Argument> args;
+};
+
+using CaseList = std::vector<Case>;
+
+inline Argument row(const std::vector<double> &values)
+{
+    Argument a;
+    a.n = values.size();
+    a.values = values;
+    return a;
+}
+
+inline Argument scalar(double value) { return row({value}); }
+
+// A 1-by-n array that no gateway accepts as a double array.
+inline Argument badArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t n)
+{
+    Argument a;
+    a.cls = cls;
+    a.complexity = complexity;
+    a.sparse = sparse;
+    a.n = n;
+    return a;
+}
+
+// Random doubles for model data, now and then replaced by a value that
+// takes other paths: signed zeros, NaN, infinities, subnormals, extremes.
+class Values {
+public:
+    explicit Values(uint64_t seed) : rng_(seed) {}
+    std::mt19937_64 &rng() { return rng_; }
+    size_t count(size_t below) { return size_t(rng_() % below); }
+    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng_); }
+    double sometimesSpecial(double usual);
+    std::vector<double> vector(size_t n, double low, double high);
+
+private:
+    std::mt19937_64 rng_;
+};
+
+// One generator per module, each adding that module's cases.
+void simLogCreepCases(CaseList &cases);
+
+} // namespace cases
+
+#endif
