@@ -2,6 +2,8 @@
 # and tests need are installed. As root (or with password-less sudo) it
 # installs what is missing; otherwise it prints the apt-get line and stops.
 TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind)
+# The Windows cross build and its tests under Wine.
+TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 
 require_packages() {
     local missing=() p
