@@ -5,7 +5,8 @@
 // Files are plain text with doubles as the hex digits of their bits, opened
 // in binary mode so that both platforms read and write the same bytes.
 #include "cases.hpp"
-#include "moduletest.hpp"
+#include "host.hpp"
+#include "modulepath.hpp"
 
 #include <cinttypes>
 #include <cmath>

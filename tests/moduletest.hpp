@@ -5,24 +5,15 @@
 
 #include "counttype.hpp"
 #include "host.hpp"
+#include "modulepath.hpp"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
+#include <map>
+#include <memory>
 #include <string>
-
-// The path of a module's file; the file's name may differ from the module's
-// (the power-creep modules carry a W on Windows).
-inline std::string modulePath(const std::string &name)
-{
-    struct ModuleFile { const char *module, *file; };
-    static const ModuleFile files[] = {
-#include "modulefiles.inc"
-    };
-    for (const ModuleFile &f : files)
-        if (name == f.module) return std::string(TOOLBOX_MODULE_DIR) + "/" + f.file + TOOLBOX_MODULE_SUFFIX;
-    throw std::invalid_argument("no module " + name + " is built");
-}
 
 // The count range of the platform: 0 to kMaxCount. Messages print its end;
 // kBeyondCountRange is the first count argument past it, kTopOfCountRange
@@ -36,6 +27,37 @@ constexpr const char *kBeyondCountRangeText = "2147483648";
 #else
 constexpr const char *kBeyondCountRangeText = "1.8446744073709552e+19";
 #endif
+
+// Each module is loaded once per test program.
+inline const mexhost::Module &loadedModule(const std::string &name)
+{
+    static std::map<std::string, std::unique_ptr<mexhost::Module>> modules;
+    std::unique_ptr<mexhost::Module> &m = modules[name];
+    if (!m) m = std::make_unique<mexhost::Module>(modulePath(name));
+    return *m;
+}
+
+inline mexhost::Outcome callModule(const std::string &name, const std::vector<mexhost::Array> &args,
+                                   int nlhs = 1)
+{
+    return loadedModule(name).call(nlhs, mexhost::view(args));
+}
+
+// Arguments from plain vectors, each a row of doubles.
+inline std::vector<mexhost::Array> rows(const std::vector<std::vector<double>> &values)
+{
+    std::vector<mexhost::Array> args;
+    for (const std::vector<double> &v : values) args.push_back(mexhost::doubles(v));
+    return args;
+}
+
+inline void expectError(const mexhost::Outcome &o, const std::string &id, const std::string &message)
+{
+    ASSERT_TRUE(o.raised) << "no error raised";
+    EXPECT_EQ(o.identifier, id);
+    EXPECT_EQ(o.message, message);
+    EXPECT_EQ(o.results[0], nullptr);
+}
 
 struct BadArrayKind {
     const char *label;
