@@ -17,25 +17,6 @@
 #include <memory>
 #include <sstream>
 
-namespace cases {
-
-double Values::sometimesSpecial(double usual)
-{
-    static const double specials[] = {0.0, -0.0, std::nan(""), INFINITY, -INFINITY,
-                                      5e-324, -1e308, 1.0};
-    if (rng_() % 20 != 0) return usual;
-    return specials[rng_() % (sizeof specials / sizeof specials[0])];
-}
-
-std::vector<double> Values::vector(size_t n, double low, double high)
-{
-    std::vector<double> v(n);
-    for (double &x : v) x = sometimesSpecial(uniform(low, high));
-    return v;
-}
-
-} // namespace cases
-
 namespace {
 
 using cases::Argument;
@@ -44,6 +25,7 @@ using cases::Case;
 // One generator per module.
 void (*const kGenerators[])(cases::CaseList &) = {
     cases::simLogCreepCases,
+    cases::invLogCreepCases,
 };
 
 uint64_t bitsOf(double x)

@@ -67,8 +67,16 @@ private:
     std::mt19937_64 rng_;
 };
 
+// Cases every gateway shares, built from one good argument list: wrong
+// argument and result counts (hysteresis modules), and each of the given
+// array positions holding a non-double kind or an empty array.
+void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good);
+void addBadArrayCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
+                      const std::vector<int> &arrayPositions);
+
 // One generator per module, each adding that module's cases.
 void simLogCreepCases(CaseList &cases);
+void invLogCreepCases(CaseList &cases);
 
 } // namespace cases
 

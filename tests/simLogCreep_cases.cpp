@@ -21,9 +21,11 @@ struct Call {
     }
 };
 
-void add(CaseList &cases, const std::string &label, const Call &call, int nlhs = 1)
+enum { IN_N, IN_DT, IN_R, IN_A, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_X0, IN_U };
+
+void add(CaseList &cases, const std::string &label, const Call &call)
 {
-    cases.push_back({"simLogCreep " + label, "simLogCreep", nlhs, call.arguments()});
+    cases.push_back({"simLogCreep " + label, "simLogCreep", 1, call.arguments()});
 }
 
 void namedCases(CaseList &cases)
@@ -76,32 +78,8 @@ void namedCases(CaseList &cases)
         add(cases, "N = " + std::to_string(N), truncated);
     }
 
-    add(cases, "no result requested", Call{}, 0);
-    add(cases, "two results requested", Call{}, 2);
-    for (size_t nrhs : {0, 9, 11}) {
-        std::vector<Argument> args = Call{}.arguments();
-        args.resize(nrhs, scalar(1.0));
-        cases.push_back({"simLogCreep " + std::to_string(nrhs) + " arguments", "simLogCreep", 1, args});
-    }
-
-    const struct { const char *label; mxhostClass cls; mxComplexity complexity; bool sparse; } kinds[] = {
-        {"single", MXHOST_SINGLE, mxREAL, false},
-        {"int32", MXHOST_INT32, mxREAL, false},
-        {"complex", MXHOST_DOUBLE, mxCOMPLEX, false},
-        {"sparse", MXHOST_DOUBLE, mxREAL, true},
-    };
-    enum { IN_R = 2, IN_A = 3, IN_X0 = 8, IN_U = 9 };
-    for (int position : {IN_R, IN_A, IN_X0, IN_U}) {
-        for (const auto &kind : kinds) {
-            std::vector<Argument> args = Call{}.arguments();
-            args[position] = badArray(kind.cls, kind.complexity, kind.sparse, 8);
-            cases.push_back({"simLogCreep " + std::string(kind.label) + " argument " + std::to_string(position + 1),
-                             "simLogCreep", 1, args});
-        }
-        std::vector<Argument> args = Call{}.arguments();
-        args[position] = row({});
-        cases.push_back({"simLogCreep empty argument " + std::to_string(position + 1), "simLogCreep", 1, args});
-    }
+    addCallCountCases(cases, "simLogCreep", Call{}.arguments());
+    addBadArrayCases(cases, "simLogCreep", Call{}.arguments(), {IN_R, IN_A, IN_X0, IN_U});
 }
 
 void randomCases(CaseList &cases)

@@ -1,0 +1,54 @@
+#include "cases.hpp"
+
+#include <cmath>
+
+namespace cases {
+
+double Values::sometimesSpecial(double usual)
+{
+    static const double specials[] = {0.0, -0.0, std::nan(""), INFINITY, -INFINITY, 5e-324, -1e308, 1.0};
+    if (rng_() % 20 != 0) return usual;
+    return specials[rng_() % (sizeof specials / sizeof specials[0])];
+}
+
+std::vector<double> Values::vector(size_t n, double low, double high)
+{
+    std::vector<double> v(n);
+    for (double &x : v) x = sometimesSpecial(uniform(low, high));
+    return v;
+}
+
+void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good)
+{
+    const struct { size_t nrhs; int nlhs; } counts[] = {
+        {good.size(), 0}, {good.size(), 2}, {0, 1}, {good.size() - 1, 1}, {good.size() + 1, 1}, {good.size() + 1, 0},
+    };
+    for (const auto &c : counts) {
+        std::vector<Argument> args = good;
+        args.resize(c.nrhs, scalar(1.0));
+        cases.push_back({module + " " + std::to_string(c.nrhs) + " arguments, " + std::to_string(c.nlhs) +
+                             " results",
+                         module, c.nlhs, args});
+    }
+}
+
+void addBadArrayCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
+                      const std::vector<int> &arrayPositions)
+{
+    const struct { const char *label; Argument value; } kinds[] = {
+        {"single", badArray(MXHOST_SINGLE, mxREAL, false, 8)},
+        {"int32", badArray(MXHOST_INT32, mxREAL, false, 8)},
+        {"complex", badArray(MXHOST_DOUBLE, mxCOMPLEX, false, 8)},
+        {"sparse", badArray(MXHOST_DOUBLE, mxREAL, true, 8)},
+        {"empty", row({})},
+    };
+    for (int position : arrayPositions)
+        for (const auto &kind : kinds) {
+            std::vector<Argument> args = good;
+            args[position] = kind.value;
+            cases.push_back({module + " " + kind.label + " argument " + std::to_string(position + 1), module, 1,
+                             args});
+        }
+}
+
+} // namespace cases
