@@ -1,6 +1,7 @@
 // Throughput of the power-creep kernels on a model of typical size.
 #include "powcreep.hpp"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -36,5 +37,21 @@ void simulatePowCreep(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(N));
 }
 BENCHMARK(simulatePowCreep)->Arg(10000);
+
+// Compensates a triangle wave, which keeps the operators moving.
+void compensatePowCreep(benchmark::State &state)
+{
+    const count_t N = count_t(state.range(0));
+    const std::vector<double> r = thresholds(), y = triangle(N);
+    std::vector<double> w(kPlay + 1, 0.1), z(kPlay), u(N);
+    w[0] = 1.0;
+    for (auto _ : state) {
+        std::fill(z.begin(), z.end(), 0.0);
+        powcreep::compensateSamples(N, kDt, r.data(), w.data(), kB, kP, kPlay, z.data(), y.data(), u.data());
+        benchmark::DoNotOptimize(u.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(N));
+}
+BENCHMARK(compensatePowCreep)->Arg(10000);
 
 } // namespace

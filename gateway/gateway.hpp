@@ -74,6 +74,15 @@ inline count_t countArgument(const Arguments &args, int index)
     return count_t(value);
 }
 
+// A count that a kernel walks with a signed 32-bit index, whatever count_t
+// is on this platform.
+inline void checkInt32Count(const Arguments &args, int index, count_t value)
+{
+    if (uint64_t(value) > uint64_t(INT32_MAX))
+        raise(kSizeId, "Argument %d (%s) must be at most %d, the operators being indexed with 32 bits; got %llu.",
+              index + 1, args.names[index], INT32_MAX, (unsigned long long)value);
+}
+
 inline double scalarArgument(const Arguments &args, int index)
 {
     return mxGetScalar(args.values[index]);
