@@ -1,7 +1,18 @@
 // The differential check's program, built for Linux and for Windows:
-//   caserunner generate CASES          writes every module's cases
-//   caserunner run CASES OUTCOMES      calls the modules, writes every bit
-//   caserunner compare LINUX WINDOWS   reports each difference, exit 1 if any
+//   caserunner generate CASES
+//       writes every module's cases;
+//   caserunner run CASES OUTCOMES
+//       calls the modules, writes every result and argument bit;
+//   caserunner replay CASES OUTCOMES REPLAYS (--trace POW | --table POW)
+//       replays the power-creep cases the modules accepted with this
+//       platform's pow, tracing every pow call into POW (Linux); or (Windows)
+//       with this platform's pow and once more with the values traced in
+//       POW, listing the pow calls whose results differ;
+//   caserunner compare LINUX WINDOWS LINUX_REPLAYS WINDOWS_REPLAYS
+//       reports each difference; one is traced to pow when each module
+//       matches its own platform's replay and the Windows replay with the
+//       Linux pow values matches the Linux module. Differences only in the
+//       sign or payload of NaN results are listed too. Exit 1 on any other.
 // Files are plain text with doubles as the hex digits of their bits, opened
 // in binary mode so that both platforms read and write the same bytes.
 #include "cases.hpp"
@@ -15,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -22,10 +34,17 @@ namespace {
 using cases::Argument;
 using cases::Case;
 
-// One generator per module.
-void (*const kGenerators[])(cases::CaseList &) = {
-    cases::simLogCreepCases,
-    cases::invLogCreepCases,
+struct ModuleCases {
+    const char *module;
+    void (*generate)(cases::CaseList &);
+    cases::Replayed (*replay)(std::vector<Argument> &); // null: no pow with non-integral exponents
+};
+
+const ModuleCases kModules[] = {
+    {"simLogCreep", cases::simLogCreepCases, nullptr},
+    {"invLogCreep", cases::invLogCreepCases, nullptr},
+    {"simPowCreep", cases::simPowCreepCases, cases::replaySimPowCreep},
+    {"invPowCreep", cases::invPowCreepCases, cases::replayInvPowCreep},
 };
 
 uint64_t bitsOf(double x)
@@ -42,13 +61,23 @@ double fromBits(uint64_t b)
     return x;
 }
 
+std::string hexOf(double x)
+{
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, bitsOf(x));
+    return hex;
+}
+
+double readHex(std::istream &in)
+{
+    std::string hex;
+    in >> hex;
+    return fromBits(std::stoull(hex, nullptr, 16));
+}
+
 void writeBits(std::ostream &out, const double *values, size_t n)
 {
-    char hex[24];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(hex, sizeof hex, " %016" PRIx64, bitsOf(values[i]));
-        out << hex;
-    }
+    for (size_t i = 0; i < n; ++i) out << ' ' << hexOf(values[i]);
 }
 
 const char *kindName(const Argument &a)
@@ -59,11 +88,13 @@ const char *kindName(const Argument &a)
     return a.sparse ? "sparse" : "double";
 }
 
+// ---- the case file ----
+
 int generate(const char *path)
 {
     std::ofstream out(path, std::ios::binary);
     cases::CaseList list;
-    for (auto generateCases : kGenerators) generateCases(list);
+    for (const ModuleCases &m : kModules) m.generate(list);
     for (const Case &c : list) {
         out << "case " << c.label << "\ncall " << c.module << ' ' << c.nlhs << ' ' << c.args.size() << '\n';
         for (const Argument &a : c.args) {
@@ -75,75 +106,233 @@ int generate(const char *path)
     return out ? 0 : 1;
 }
 
-mexhost::Array makeArgument(std::istream &line)
+cases::CaseList readCases(const char *path)
 {
-    std::string kind;
-    size_t m = 0, n = 0;
-    line >> kind >> m >> n;
-    if (kind == "double") {
-        std::vector<double> values(m * n);
-        for (double &x : values) {
-            std::string hex;
-            line >> hex;
-            x = fromBits(std::stoull(hex, nullptr, 16));
+    std::ifstream in(path, std::ios::binary);
+    cases::CaseList list;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("case ", 0) != 0) throw std::runtime_error("malformed case file at: " + line);
+        Case c;
+        c.label = line.substr(5);
+        std::getline(in, line);
+        std::istringstream call(line.substr(5));
+        size_t nargs = 0;
+        call >> c.module >> c.nlhs >> nargs;
+        for (size_t i = 0; i < nargs && std::getline(in, line); ++i) {
+            std::istringstream fields(line);
+            std::string kind;
+            Argument a;
+            fields >> kind >> a.m >> a.n;
+            a.cls = kind == "single" ? MXHOST_SINGLE : kind == "int32" ? MXHOST_INT32 : MXHOST_DOUBLE;
+            a.complexity = kind == "complex" ? mxCOMPLEX : mxREAL;
+            a.sparse = kind == "sparse";
+            if (kind == "double") {
+                a.values.resize(a.m * a.n);
+                for (double &x : a.values) x = readHex(fields);
+            }
+            c.args.push_back(a);
         }
-        return mexhost::doubles(m, n, values);
+        list.push_back(c);
     }
-    const mxhostClass cls = kind == "single" ? MXHOST_SINGLE : kind == "int32" ? MXHOST_INT32 : MXHOST_DOUBLE;
-    return mexhost::makeArray(cls, kind == "complex" ? mxCOMPLEX : mxREAL, kind == "sparse", m, n);
+    return list;
+}
+
+// ---- running the modules ----
+
+mexhost::Array makeArray(const Argument &a)
+{
+    if (a.cls == MXHOST_DOUBLE && a.complexity == mxREAL && !a.sparse) return mexhost::doubles(a.m, a.n, a.values);
+    return mexhost::makeArray(a.cls, a.complexity, a.sparse, a.m, a.n);
+}
+
+void writeResult(std::ostream &out, size_t k, size_t m, size_t n, const double *values)
+{
+    out << "result " << k << ' ' << m << ' ' << n;
+    writeBits(out, values, m * n);
+    out << '\n';
+}
+
+void writeArgument(std::ostream &out, size_t i, const double *values, size_t n)
+{
+    out << "argument " << i + 1;
+    writeBits(out, values, n);
+    out << '\n';
 }
 
 // For each case: the error or every result's size and bits, the bits of
 // every double argument after the call, and the scratch-memory balance.
 int run(const char *casePath, const char *outcomePath)
 {
-    std::ifstream in(casePath, std::ios::binary);
     std::ofstream out(outcomePath, std::ios::binary);
     std::map<std::string, std::unique_ptr<mexhost::Module>> modules;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("case ", 0) != 0) return 1;
-        out << line << '\n';
-        std::getline(in, line);
-        std::istringstream call(line.substr(5));
-        std::string module;
-        int nlhs = 0;
-        size_t nargs = 0;
-        call >> module >> nlhs >> nargs;
+    for (const Case &c : readCases(casePath)) {
+        out << "case " << c.label << '\n';
         std::vector<mexhost::Array> args;
-        for (size_t i = 0; i < nargs && std::getline(in, line); ++i) {
-            std::istringstream argument(line);
-            args.push_back(makeArgument(argument));
-        }
-        std::unique_ptr<mexhost::Module> &loaded = modules[module];
-        if (!loaded) loaded.reset(new mexhost::Module(modulePath(module)));
-        const mexhost::Outcome o = loaded->call(nlhs, mexhost::view(args));
+        for (const Argument &a : c.args) args.push_back(makeArray(a));
+        std::unique_ptr<mexhost::Module> &loaded = modules[c.module];
+        if (!loaded) loaded.reset(new mexhost::Module(modulePath(c.module)));
+        const mexhost::Outcome o = loaded->call(c.nlhs, mexhost::view(args));
         if (o.raised) out << "error " << o.identifier << ' ' << o.message << '\n';
-        for (size_t k = 0; k < o.results.size(); ++k) {
-            if (!o.results[k]) continue;
-            const mxArray *r = o.results[k].get();
-            out << "result " << k << ' ' << mxGetM(r) << ' ' << mxGetN(r);
-            writeBits(out, mxGetPr(r), mxGetNumberOfElements(r));
-            out << '\n';
-        }
+        for (size_t k = 0; k < o.results.size(); ++k)
+            if (const mxArray *r = o.results[k].get()) writeResult(out, k, mxGetM(r), mxGetN(r), mxGetPr(r));
         for (size_t i = 0; i < args.size(); ++i) {
             const mxArray *a = args[i].get();
-            if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) continue;
-            out << "argument " << i + 1;
-            writeBits(out, mxGetPr(a), mxGetNumberOfElements(a));
-            out << '\n';
+            if (mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a))
+                writeArgument(out, i, mxGetPr(a), mxGetNumberOfElements(a));
         }
         out << "memory " << o.mallocs << ' ' << o.frees << ' ' << o.leakedBlocks << '\n';
     }
     return out ? 0 : 1;
 }
 
-std::vector<std::string> readLines(const char *path)
+// ---- outcome files: per case label, its lines ----
+
+struct Block {
+    std::string label;
+    std::vector<std::string> lines;
+};
+
+std::vector<Block> readBlocks(const char *path)
 {
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    std::vector<Block> blocks;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("case ", 0) == 0)
+            blocks.push_back({line.substr(5), {}});
+        else if (!blocks.empty())
+            blocks.back().lines.push_back(line);
+    }
+    return blocks;
+}
+
+bool raised(const Block &b)
+{
+    for (const std::string &line : b.lines)
+        if (line.rfind("error ", 0) == 0) return true;
+    return false;
+}
+
+// The result and argument lines, which a replay reproduces.
+std::vector<std::string> dataLines(const std::vector<std::string> &lines)
+{
+    std::vector<std::string> data;
+    for (const std::string &line : lines)
+        if (line.rfind("result ", 0) == 0 || line.rfind("argument ", 0) == 0) data.push_back(line);
+    return data;
+}
+
+// ---- replays ----
+
+using PowKey = std::pair<uint64_t, uint64_t>;
+std::map<PowKey, double> powTable;
+std::set<PowKey> missingPow;
+
+double tracedPow(double base, double exponent)
+{
+    const double value = ::pow(base, exponent);
+    powTable[{bitsOf(base), bitsOf(exponent)}] = value;
+    return value;
+}
+
+// The value the other platform's pow gave; a call that platform never made
+// (the replays went apart before pow) gets a marked NaN.
+double tabledPow(double base, double exponent)
+{
+    const auto found = powTable.find({bitsOf(base), bitsOf(exponent)});
+    if (found != powTable.end()) return found->second;
+    missingPow.insert({bitsOf(base), bitsOf(exponent)});
+    return fromBits(0x7FF8DEAD0000FEEDull);
+}
+
+const ModuleCases *casesOf(const std::string &module)
+{
+    for (const ModuleCases &m : kModules)
+        if (module == m.module) return &m;
+    return nullptr;
+}
+
+void writeReplay(std::ostream &out, const char *title, const ModuleCases &m, const Case &c, cases::PowFunction pow)
+{
+    std::vector<Argument> args = c.args;
+    cases::replayPow = pow;
+    const cases::Replayed r = m.replay(args);
+    out << title << '\n';
+    writeResult(out, 0, r.m, r.n, r.result.data());
+    for (size_t i = 0; i < args.size(); ++i) writeArgument(out, i, args[i].values.data(), args[i].values.size());
+}
+
+int replay(const char *casePath, const char *outcomePath, const char *replayPath, const std::string &mode,
+           const char *powPath)
+{
+    const bool tracing = mode == "--trace";
+    if (!tracing) {
+        std::ifstream in(powPath, std::ios::binary);
+        std::string tag;
+        while (in >> tag) {
+            const double base = readHex(in), exponent = readHex(in), value = readHex(in);
+            powTable[{bitsOf(base), bitsOf(exponent)}] = value;
+        }
+    }
+    std::set<std::string> accepted;
+    for (const Block &b : readBlocks(outcomePath))
+        if (!raised(b)) accepted.insert(b.label);
+
+    std::ofstream out(replayPath, std::ios::binary);
+    for (const Case &c : readCases(casePath)) {
+        const ModuleCases *m = casesOf(c.module);
+        if (!m || !m->replay || !accepted.count(c.label)) continue;
+        out << "case " << c.label << '\n';
+        writeReplay(out, "own", *m, c, tracing ? tracedPow : static_cast<cases::PowFunction>(::pow));
+        if (!tracing) writeReplay(out, "other", *m, c, tabledPow);
+    }
+    if (tracing) {
+        std::ofstream pow(powPath, std::ios::binary);
+        for (const auto &entry : powTable)
+            pow << "pow " << hexOf(fromBits(entry.first.first)) << ' ' << hexOf(fromBits(entry.first.second)) << ' '
+                << hexOf(entry.second) << '\n';
+    } else {
+        // The traced calls whose value this platform's pow does not share.
+        for (const auto &entry : powTable) {
+            const double base = fromBits(entry.first.first), exponent = fromBits(entry.first.second);
+            const double own = ::pow(base, exponent);
+            if (bitsOf(own) != bitsOf(entry.second))
+                out << "pow " << hexOf(base) << ' ' << hexOf(exponent) << ' ' << hexOf(entry.second) << ' '
+                    << hexOf(own) << '\n';
+        }
+        for (const PowKey &k : missingPow)
+            out << "missing " << hexOf(fromBits(k.first)) << ' ' << hexOf(fromBits(k.second)) << '\n';
+    }
+    return out ? 0 : 1;
+}
+
+// ---- comparison ----
+
+struct ReplayBlocks {
+    std::vector<std::string> own, other;
+};
+
+std::map<std::string, ReplayBlocks> readReplays(const char *path, std::vector<std::string> &powLines)
+{
+    std::map<std::string, ReplayBlocks> replays;
+    std::vector<std::string> *current = nullptr;
+    std::ifstream in(path, std::ios::binary);
+    std::string label;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("case ", 0) == 0) {
+            label = line.substr(5);
+            current = nullptr;
+        } else if (line == "own") {
+            current = &replays[label].own;
+        } else if (line == "other") {
+            current = &replays[label].other;
+        } else if (line.rfind("pow ", 0) == 0 || line.rfind("missing ", 0) == 0) {
+            powLines.push_back(line);
+        } else if (current) {
+            current->push_back(line);
+        }
+    }
+    return replays;
 }
 
 std::string describe(const std::string &hex)
@@ -155,46 +344,106 @@ std::string describe(const std::string &hex)
 }
 
 // Names the first element in which two lines of bits differ.
-void reportDifference(const std::string &label, const std::string &a, const std::string &b)
+void reportDifference(const std::string &a, const std::string &b)
 {
     std::istringstream sa(a), sb(b);
     std::vector<std::string> wa, wb;
     for (std::string w; sa >> w;) wa.push_back(w);
     for (std::string w; sb >> w;) wb.push_back(w);
+    std::printf("  linux:   %s\n  windows: %s\n", a.substr(0, 160).c_str(), b.substr(0, 160).c_str());
+    if (wa.empty() || wb.empty() || wa[0] != wb[0]) return;
+    const size_t header = wa[0] == "result" ? 4 : wa[0] == "argument" ? 2 : wa.size();
     size_t i = 0;
     while (i < wa.size() && i < wb.size() && wa[i] == wb[i]) ++i;
-    std::printf("%s:\n  linux:   %s\n  windows: %s\n", label.c_str(), a.substr(0, 200).c_str(),
-                b.substr(0, 200).c_str());
-    const size_t header = wa[0] == "result" ? 4 : wa[0] == "argument" ? 2 : wa.size();
-    if (i >= header && i < wa.size() && i < wb.size() && wa[0] == wb[0])
+    if (i >= header && i < wa.size() && i < wb.size())
         std::printf("  element %zu: linux %s, windows %s\n", i - header, describe(wa[i]).c_str(),
                     describe(wb[i]).c_str());
 }
 
-int compare(const char *linuxPath, const char *windowsPath)
+// Whether two outcomes differ at most in NaNs meeting NaNs: where both
+// operands of an operation are NaN, which one's sign and payload the result
+// carries depends on the compiler's operand order, which the two builds'
+// code generators choose apart.
+bool differOnlyInNaNs(const std::vector<std::string> &a, const std::vector<std::string> &b)
 {
-    const std::vector<std::string> a = readLines(linuxPath), b = readLines(windowsPath);
-    size_t caseCount = 0, differing = 0;
-    std::string label;
-    bool labelDiffers = false;
-    for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
-        const std::string &la = i < a.size() ? a[i] : std::string(), &lb = i < b.size() ? b[i] : std::string();
-        if (la.rfind("case ", 0) == 0) {
-            ++caseCount;
-            label = la;
-            labelDiffers = false;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        std::istringstream sa(a[i]), sb(b[i]);
+        std::string wa, wb;
+        while (sa >> wa) {
+            if (!(sb >> wb)) return false;
+            if (wa == wb) continue;
+            if (wa.size() != 16 || wb.size() != 16) return false;
+            if (!std::isnan(fromBits(std::stoull(wa, nullptr, 16))) || !std::isnan(fromBits(std::stoull(wb, nullptr, 16))))
+                return false;
         }
-        if (la == lb) continue;
-        if (!labelDiffers) ++differing;
-        labelDiffers = true;
-        reportDifference(label, la, lb);
-        if (la.rfind("case ", 0) == 0 || lb.rfind("case ", 0) == 0) {
-            std::printf("the two runs went out of step; stopping\n");
-            return 1;
+        if (sb >> wb) return false;
+    }
+    return true;
+}
+
+void reportBlocks(const std::vector<std::string> &a, const std::vector<std::string> &b)
+{
+    for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
+        const std::string la = i < a.size() ? a[i] : "(none)", lb = i < b.size() ? b[i] : "(none)";
+        if (la != lb) {
+            reportDifference(la, lb);
+            return;
         }
     }
-    std::printf("%zu cases compared, %zu differ\n", caseCount, differing);
-    return caseCount == 0 || differing != 0;
+}
+
+int compare(const char *linuxPath, const char *windowsPath, const char *linuxReplayPath,
+            const char *windowsReplayPath)
+{
+    const std::vector<Block> a = readBlocks(linuxPath), b = readBlocks(windowsPath);
+    std::vector<std::string> powLines, unused;
+    const std::map<std::string, ReplayBlocks> linuxReplays = readReplays(linuxReplayPath, unused);
+    const std::map<std::string, ReplayBlocks> windowsReplays = readReplays(windowsReplayPath, powLines);
+    if (a.size() != b.size() || a.empty()) {
+        std::printf("the runs hold %zu and %zu cases\n", a.size(), b.size());
+        return 1;
+    }
+    size_t traced = 0, nanOnly = 0, unexplained = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].label != b[i].label) {
+            std::printf("the runs went out of step at %s\n", a[i].label.c_str());
+            return 1;
+        }
+        if (a[i].lines == b[i].lines) continue;
+        const auto la = linuxReplays.find(a[i].label), wa = windowsReplays.find(a[i].label);
+        const bool replayed = la != linuxReplays.end() && wa != windowsReplays.end() &&
+                              la->second.own == dataLines(a[i].lines) && wa->second.own == dataLines(b[i].lines);
+        if (replayed && wa->second.other == dataLines(a[i].lines)) {
+            ++traced;
+            continue;
+        }
+        if (differOnlyInNaNs(a[i].lines, b[i].lines) ||
+            (replayed && differOnlyInNaNs(wa->second.other, dataLines(a[i].lines)))) {
+            ++nanOnly;
+            std::printf("%s: differs only in the sign or payload of NaNs%s\n", a[i].label.c_str(),
+                        differOnlyInNaNs(a[i].lines, b[i].lines) ? "" : " once the pow calls are aligned");
+            continue;
+        }
+        ++unexplained;
+        std::printf("%s:\n", a[i].label.c_str());
+        reportBlocks(a[i].lines, b[i].lines);
+    }
+    for (const std::string &line : powLines) {
+        std::istringstream fields(line);
+        std::string tag, base, exponent, linuxValue, windowsValue;
+        fields >> tag >> base >> exponent >> linuxValue >> windowsValue;
+        if (tag == "missing")
+            std::printf("pow(%s, %s) was called only on Windows\n", describe(base).c_str(),
+                        describe(exponent).c_str());
+        else
+            std::printf("pow(%s, %s): linux %s, windows %s\n", describe(base).c_str(), describe(exponent).c_str(),
+                        describe(linuxValue).c_str(), describe(windowsValue).c_str());
+    }
+    std::printf("%zu cases compared: %zu differ only through the %zu pow calls listed, %zu only in NaN signs or "
+                "payloads, %zu otherwise\n",
+                a.size(), traced, powLines.size(), nanOnly, unexplained);
+    return unexplained != 0;
 }
 
 } // namespace
@@ -205,11 +454,15 @@ int main(int argc, char **argv)
     try {
         if (command == "generate" && argc == 3) return generate(argv[2]);
         if (command == "run" && argc == 4) return run(argv[2], argv[3]);
-        if (command == "compare" && argc == 4) return compare(argv[2], argv[3]);
+        if (command == "replay" && argc == 7 && (std::string(argv[5]) == "--trace" || std::string(argv[5]) == "--table"))
+            return replay(argv[2], argv[3], argv[4], argv[5], argv[6]);
+        if (command == "compare" && argc == 6) return compare(argv[2], argv[3], argv[4], argv[5]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "caserunner: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: caserunner generate CASES | run CASES OUTCOMES | compare LINUX WINDOWS\n");
+    std::fprintf(stderr, "usage: caserunner generate CASES | run CASES OUTCOMES |\n"
+                         "  replay CASES OUTCOMES REPLAYS --trace|--table POW |\n"
+                         "  compare LINUX WINDOWS LINUX_REPLAYS WINDOWS_REPLAYS\n");
     return 2;
 }

@@ -77,6 +77,26 @@ void addBadArrayCases(CaseList &cases, const std::string &module, const std::vec
 // One generator per module, each adding that module's cases.
 void simLogCreepCases(CaseList &cases);
 void invLogCreepCases(CaseList &cases);
+void simPowCreepCases(CaseList &cases);
+void invPowCreepCases(CaseList &cases);
+
+// The power-creep modules call pow with non-integral exponents, where the
+// platforms' math libraries may differ in the last bit. Their kernels are
+// also built into the case runner with pow routed through replayPow, so a
+// case can be replayed with either platform's pow: a difference between
+// the two modules is then traced to pow, or shown to be something else.
+using PowFunction = double (*)(double base, double exponent);
+extern PowFunction replayPow;
+
+struct Replayed {
+    size_t m = 0, n = 0;
+    std::vector<double> result;
+};
+
+// Runs the module's kernels on a case its gateway accepted, as the gateway
+// does; arguments the module writes are written in args.
+Replayed replaySimPowCreep(std::vector<Argument> &args);
+Replayed replayInvPowCreep(std::vector<Argument> &args);
 
 } // namespace cases
 

@@ -1,0 +1,146 @@
+// simPowCreep and invPowCreep cases: the worked and edge cases of their
+// kernel and module tests, expressed as calls, then seeded random models
+// with mostly non-integral exponents; and the replays of both modules.
+#include "cases.hpp"
+
+#include "counttype.hpp"
+
+#include <limits>
+#include <math.h>
+
+// The kernels compiled once more, calling the replay's pow.
+#define pow cases::replayPow
+#include "powcreep.hpp"
+#undef pow
+
+namespace cases {
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+enum { SIM_N, SIM_DT, SIM_R, SIM_B, SIM_P, SIM_NPLAY, SIM_X0, SIM_U };
+enum { INV_N, INV_DT, INV_R, INV_W, INV_B, INV_P, INV_NPLAY, INV_Z, INV_Y };
+
+struct Model {
+    double nPlay;
+    std::vector<double> r;
+    double b, p, dt;
+};
+
+std::vector<Argument> simulatorCall(const Model &m, double N, const std::vector<double> &x0,
+                                    const std::vector<double> &u)
+{
+    return {scalar(N), scalar(m.dt), row(m.r), scalar(m.b), scalar(m.p), scalar(m.nPlay), row(x0), row(u)};
+}
+
+std::vector<Argument> compensatorCall(const Model &m, const std::vector<double> &w, const std::vector<double> &z,
+                                      const std::vector<double> &y)
+{
+    return {scalar(double(y.size())), scalar(m.dt), row(m.r), row(w), scalar(m.b), scalar(m.p),
+            scalar(m.nPlay), row(z), row(y)};
+}
+
+Model randomModel(Values &values, size_t nPlay)
+{
+    Model m{double(nPlay), values.vector(nPlay, 0.05, 1.5), values.sometimesSpecial(values.uniform(0.0, 2.0)), 0,
+            values.sometimesSpecial(values.uniform(0.001, 0.2))};
+    // Mostly non-integral exponents, now and then an integral one or 1.
+    const size_t kind = values.count(10);
+    m.p = kind == 0 ? 1.0 : kind == 1 ? 2.0 : values.sometimesSpecial(values.uniform(0.2, 3.5));
+    return m;
+}
+
+} // namespace
+
+PowFunction replayPow = ::pow;
+
+void simPowCreepCases(CaseList &cases)
+{
+    auto add = [&](const std::string &label, const std::vector<Argument> &args) {
+        cases.push_back({"simPowCreep " + label, "simPowCreep", 1, args});
+    };
+    const Model one{1, {1.0}, 1.0, 2.0, 10.0};
+    add("drift overshoots the input", simulatorCall(one, 3, {0.0}, {0.5, 0.5}));
+    add("threshold reached exactly", simulatorCall({1, {1.0}, 0.5, 2.0, 0.1}, 2, {0.0}, {1.0, kNaN}));
+    add("p = 1", simulatorCall({2, {0.5, 0.5}, 1.0, 1.0, 0.1}, 4, {0.0, 0.3}, {2.0, -1.0, 0.7, 0.0}));
+    add("zero threshold", simulatorCall({2, {0.0, 1.0}, 1.0, 2.0, 0.1}, 3, {0.0, 0.0}, {3.0, 1.0, 2.0}));
+    add("state equal to the input", simulatorCall({1, {1.0}, 1.0, 2.0, 0.1}, 2, {-0.0}, {-0.0, 5.0}));
+    add("negative threshold", simulatorCall({1, {-1.0}, 1.0, 2.5, 0.1}, 3, {0.0}, {1.0, 2.0}));
+    add("no operators", simulatorCall({0, {}, 1.0, 2.0, 0.1}, 3, {}, {}));
+    for (double N : {1.0, 3.9, 0.5, -0.7}) add("N = " + std::to_string(N), simulatorCall(one, N, {0.0}, {0.5, 0.5, 0.5}));
+    addCallCountCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}));
+    addBadArrayCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), {SIM_R, SIM_X0, SIM_U});
+
+    Values values(20261223);
+    for (int trial = 0; trial < 300; ++trial) {
+        const size_t nPlay = values.count(5), N = 1 + values.count(12);
+        const Model m = randomModel(values, nPlay);
+        add("random " + std::to_string(trial),
+            simulatorCall(m, double(N), values.vector(nPlay, -2.0, 2.0), values.vector(N - 1, -3.0, 3.0)));
+    }
+}
+
+void invPowCreepCases(CaseList &cases)
+{
+    auto add = [&](const std::string &label, const std::vector<Argument> &args) {
+        cases.push_back({"invPowCreep " + label, "invPowCreep", 1, args});
+    };
+    const Model still{1, {1.0}, 0.0, 2.0, 0.1};
+    add("one operator without drift", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}));
+    add("non-strict update", compensatorCall(still, {1.0, 1.0}, {1e-17}, {1.0}));
+    add("zero linear gain", compensatorCall({2, {0.5, 1.0}, 0.0, 2.0, 0.1}, {0.0, 1.0, 2.0}, {0.0, 0.0}, {1.0}));
+    add("no operators", compensatorCall({0, {}, 1.0, 2.0, 0.1}, {2.0}, {}, {3.0, -0.0, 1.0}));
+    add("e = r is pushed up", compensatorCall({1, {1.0}, 0.0, 2.0, 0.1}, {5.0, 1.0}, {-1.615}, {-4.69}));
+    add("drift order", compensatorCall({1, {1.0}, 0.6, 2.0, 0.3}, {1.0, 1.0}, {0.0}, {0.21}));
+    add("negative threshold", compensatorCall({1, {-1.0}, 1.0, 2.0, 0.5}, {1.0, 1.0}, {0.0}, {3.0}));
+    add("p = 1", compensatorCall({1, {1.0}, 1.0, 1.0, 0.1}, {1.0, 1.0}, {0.0}, {0.3}));
+    add("zero threshold", compensatorCall({1, {0.0}, 1.0, 2.0, 0.1}, {1.0, 1.0}, {0.0}, {2.0, 5.0}));
+    add("NaN drift factor", compensatorCall({1, {1.0}, 0.0, 1.0, 0.1}, {1.0, 1.0}, {0.0}, {0.5}));
+    add("drifting, non-integral exponent", compensatorCall({2, {0.3, 0.7}, 0.8, 1.7, 0.05}, {1.0, 0.6, 0.4},
+                                                           {0.1, -0.2}, {0.5, 1.0, -0.3, 0.2}));
+    std::vector<Argument> noSamples = compensatorCall(still, {1.0, 1.0}, {0.25}, {});
+    noSamples[INV_N] = scalar(0.7);
+    add("N = 0.7", noSamples);
+    addCallCountCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}));
+    addBadArrayCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}),
+                     {INV_R, INV_W, INV_Z, INV_Y});
+
+    Values values(20261224);
+    for (int trial = 0; trial < 300; ++trial) {
+        const size_t nPlay = values.count(5), N = values.count(12);
+        const Model m = randomModel(values, nPlay);
+        add("random " + std::to_string(trial),
+            compensatorCall(m, values.vector(nPlay + 1, 0.1, 1.5), values.vector(nPlay, -2.0, 2.0),
+                            values.vector(N, -3.0, 3.0)));
+    }
+}
+
+namespace {
+
+count_t countOf(const Argument &a) { return count_t(a.values[0]); }
+
+} // namespace
+
+Replayed replaySimPowCreep(std::vector<Argument> &args)
+{
+    const count_t N = countOf(args[SIM_N]), nPlay = countOf(args[SIM_NPLAY]);
+    Replayed out{size_t(nPlay), size_t(N), std::vector<double>(size_t(nPlay) * size_t(N))};
+    if (N >= 1)
+        powcreep::eulerC(N, args[SIM_DT].values[0], args[SIM_R].values.data(), args[SIM_B].values[0],
+                         args[SIM_P].values[0], nPlay, args[SIM_X0].values.data(), args[SIM_U].values.data(),
+                         out.result.data());
+    return out;
+}
+
+Replayed replayInvPowCreep(std::vector<Argument> &args)
+{
+    const count_t N = countOf(args[INV_N]), nPlay = countOf(args[INV_NPLAY]);
+    Replayed out{1, size_t(N), std::vector<double>(size_t(N))};
+    powcreep::compensateSamples(N, args[INV_DT].values[0], args[INV_R].values.data(), args[INV_W].values.data(),
+                                args[INV_B].values[0], args[INV_P].values[0], nPlay,
+                                args[INV_Z].values.data(), args[INV_Y].values.data(), out.result.data());
+    return out;
+}
+
+} // namespace cases
