@@ -97,7 +97,7 @@ TEST_F(InvPowCreep, BadCountsAreRefused)
         {IN_NPLAY, -1.0, "MyToolbox:arg:count",
          "Argument 7 (nPlay) must be a finite count from 0 to 18446744073709551615; got -1."},
         {IN_NPLAY, 2147483648.0, "MyToolbox:arg:size",
-         "Argument 7 (nPlay) is 2147483648; it must not exceed 2147483647, since positions are 32-bit."},
+         "Argument 7 (nPlay) is 2147483648; at most 2147483647 is supported."},
         // The largest count that passes is then checked against the arrays.
         {IN_NPLAY, 2147483647.0, "MyToolbox:arg:length",
          "Argument 3 (r) must hold at least 2147483647 elements (nPlay); it holds 1."},
