@@ -20,4 +20,23 @@ static void simulateLogCreep(benchmark::State &state)
 }
 BENCHMARK(simulateLogCreep)->Arg(10000);
 
+static void compensateLogCreep(benchmark::State &state)
+{
+    const count_t N = count_t(state.range(0)), nPlay = 10, nDec = 4, nCreep = 3;
+    const count_t M = nPlay + nDec * nCreep;
+    std::vector<double> r(nPlay), a(nCreep, 0.05), w(nPlay + 1, 0.5), c(nCreep, 0.2), y(N), u(N);
+    for (count_t i = 0; i < nPlay; ++i) r[i] = 0.1 * double(i);
+    for (count_t j = 0; j < N; ++j) y[j] = double(j % 200) / 20.0;
+    for (auto _ : state) {
+        std::vector<double> x(M, 0.0);
+        for (count_t j = 0; j < N; ++j) {
+            logcreep::compensate(r.data(), w.data(), c.data(), nPlay, nCreep, nDec, x.data(), &u[j], y[j]);
+            logcreep::updateState(x.data(), &u[j], 1e-3, nPlay, nCreep, double(nDec), 0.05, r.data(), a.data());
+        }
+        benchmark::DoNotOptimize(u.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(N));
+}
+BENCHMARK(compensateLogCreep)->Arg(10000);
+
 BENCHMARK_MAIN();

@@ -114,6 +114,14 @@ inline count_t checkedProduct(count_t a, count_t b, const char *what)
     return count_t(a * b);
 }
 
+// A count that kernels step through with signed 32-bit positions.
+inline void checkFitsInt32(count_t value, const char *what)
+{
+    if (uint64_t(value) > uint64_t(INT32_MAX))
+        raise(kSizeId, "%s is %llu; it must not exceed 2147483647, since positions are 32-bit.", what,
+              (unsigned long long)value);
+}
+
 // Creates the rows-by-cols real result, stores it in the first result slot
 // and returns its data.
 inline double *createResult(mxArray *plhs[], count_t rows, count_t cols)

@@ -5,11 +5,46 @@
 
 #include "host.hpp"
 
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
 #include <string>
 
 inline std::string modulePath(const std::string &name)
 {
     return std::string(TOOLBOX_MODULE_DIR) + "/" + name + TOOLBOX_MODULE_SUFFIX;
+}
+
+// Each module is loaded once per test program.
+inline const mexhost::Module &loadedModule(const std::string &name)
+{
+    static std::map<std::string, std::unique_ptr<mexhost::Module>> modules;
+    std::unique_ptr<mexhost::Module> &m = modules[name];
+    if (!m) m = std::make_unique<mexhost::Module>(modulePath(name));
+    return *m;
+}
+
+inline mexhost::Outcome callModule(const std::string &name, const std::vector<mexhost::Array> &args,
+                                   int nlhs = 1)
+{
+    return loadedModule(name).call(nlhs, mexhost::view(args));
+}
+
+// Arguments from plain vectors, each a row of doubles.
+inline std::vector<mexhost::Array> rows(const std::vector<std::vector<double>> &values)
+{
+    std::vector<mexhost::Array> args;
+    for (const std::vector<double> &v : values) args.push_back(mexhost::doubles(v));
+    return args;
+}
+
+inline void expectError(const mexhost::Outcome &o, const std::string &id, const std::string &message)
+{
+    ASSERT_TRUE(o.raised) << "no error raised";
+    EXPECT_EQ(o.identifier, id);
+    EXPECT_EQ(o.message, message);
+    EXPECT_EQ(o.results[0], nullptr);
 }
 
 struct BadArrayKind {

@@ -18,43 +18,18 @@ enum { IN_N, IN_DT, IN_R, IN_A, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_X0, IN_
 
 class SimLogCreep : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { module = new mexhost::Module(modulePath("simLogCreep")); }
-    static void TearDownTestSuite() { delete module; }
-
     // The two-sample example: nPlay = nDec = nCreep = 1.
     static std::vector<Array> example()
     {
-        std::vector<Array> args;
-        args.push_back(scalar(2));         // N
-        args.push_back(scalar(0.5));       // dt
-        args.push_back(doubles({1.0}));    // r
-        args.push_back(doubles({0.1}));    // a
-        args.push_back(scalar(1));         // nDec
-        args.push_back(scalar(2.0));       // tau
-        args.push_back(scalar(1));         // nPlay
-        args.push_back(scalar(1));         // nCreep
-        args.push_back(doubles({0, 0}));   // x0
-        args.push_back(doubles({3, 99}));  // u
-        return args;
+        //           N    dt     r      a      nDec tau    nPlay nCreep x0      u
+        return rows({{2}, {0.5}, {1.0}, {0.1}, {1}, {2.0}, {1},  {1},   {0, 0}, {3, 99}});
     }
 
     static mexhost::Outcome call(const std::vector<Array> &args, int nlhs = 1)
     {
-        return module->call(nlhs, mexhost::view(args));
+        return callModule("simLogCreep", args, nlhs);
     }
-
-    static void expectError(const mexhost::Outcome &o, const char *id, const std::string &message)
-    {
-        ASSERT_TRUE(o.raised);
-        EXPECT_EQ(o.identifier, id);
-        EXPECT_EQ(o.message, message);
-        EXPECT_EQ(o.results[0], nullptr);
-    }
-
-    static mexhost::Module *module;
 };
-
-mexhost::Module *SimLogCreep::module = nullptr;
 
 TEST_F(SimLogCreep, ReturnsTheStateTrajectory)
 {
@@ -77,7 +52,7 @@ TEST_F(SimLogCreep, CallCountsAreCheckedInputsFirst)
         std::vector<const mxArray *> argv = mexhost::view(args);
         argv.resize(c.nrhs, args[0].get());
         SCOPED_TRACE(testing::Message() << "nrhs " << c.nrhs << " nlhs " << c.nlhs);
-        expectError(module->call(c.nlhs, argv), "MyToolbox:sim:nrhs", c.message);
+        expectError(loadedModule("simLogCreep").call(c.nlhs, argv), "MyToolbox:sim:nrhs", c.message);
     }
 }
 
@@ -180,6 +155,18 @@ TEST_F(SimLogCreep, CreepThresholdsAreNotNeededWithoutDecades)
     EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {2.0, 2.0}));
 }
 
+TEST_F(SimLogCreep, DecadesWithoutCreepElementsCostNothing)
+{
+    // A huge decade count with no creep elements must not keep the call busy.
+    std::vector<Array> args = example();
+    args[IN_NDEC] = scalar(1e18);
+    args[IN_NCREEP] = scalar(0);
+    args[IN_X0] = doubles({0.0});
+    const mexhost::Outcome o = call(args);
+    ASSERT_FALSE(o.raised) << o.message;
+    EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {2.0, 2.0}));
+}
+
 TEST_F(SimLogCreep, StateLengthOverflowIsRefused)
 {
     std::vector<Array> args = example();
@@ -206,11 +193,8 @@ TEST_F(SimLogCreep, AgreesWithTheKernelOnRandomModels)
         for (double &x : u) x = value(rng);
         const double dt = 0.01 + positive(rng), tau = 0.1 + positive(rng);
 
-        std::vector<Array> args;
-        for (const std::vector<double> &v : {std::vector<double>{double(N)}, {dt}, r, a, {double(nDec)},
-                                             {tau}, {double(nPlay)}, {double(nCreep)}, x0, u})
-            args.push_back(doubles(v));
-        const mexhost::Outcome o = call(args);
+        const mexhost::Outcome o =
+            call(rows({{double(N)}, {dt}, r, a, {double(nDec)}, {tau}, {double(nPlay)}, {double(nCreep)}, x0, u}));
         ASSERT_FALSE(o.raised) << o.message;
         std::vector<double> expected(M * N);
         logcreep::eulerC(N, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep, x0.data(), u.data(),
@@ -222,7 +206,7 @@ TEST_F(SimLogCreep, AgreesWithTheKernelOnRandomModels)
 TEST_F(SimLogCreep, ReportsItsApiVersion)
 {
     using Query = void (*)(uint32_t *, uint32_t *);
-    auto query = reinterpret_cast<Query>(module->symbol("mexfilerequiredapiversion"));
+    auto query = reinterpret_cast<Query>(loadedModule("simLogCreep").symbol("mexfilerequiredapiversion"));
     ASSERT_NE(query, nullptr);
     uint32_t release = 1, api = 1;
     query(&release, &api);

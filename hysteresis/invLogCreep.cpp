@@ -1,0 +1,47 @@
+// U = invLogCreep(N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y)
+// Feed-forward compensation of the log-creep model: the 1-by-N inputs that
+// make the model output y from its present state. The state argument is
+// advanced in place, so a later call continues from it.
+#include "mex.h"
+#include "gateway.hpp"
+#include "logcreep.hpp"
+
+namespace {
+enum { IN_N, IN_DT, IN_R, IN_A, IN_W, IN_C, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_STATE, IN_Y, IN_COUNT };
+const char *const kNames[IN_COUNT] = {"N",   "dt",    "r",      "a",     "w",     "c",
+                                      "nDec", "tau", "nPlay", "nCreep", "state", "y"};
+} // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    using namespace gateway;
+    checkCallCounts(nlhs, nrhs, IN_COUNT, "Error! 12 Input required.");
+    const Arguments args = {prhs, kNames};
+
+    const count_t N = countArgument(args, IN_N);
+    const double dt = scalarArgument(args, IN_DT);
+    const count_t nDec = countArgument(args, IN_NDEC);
+    const double tau = scalarArgument(args, IN_TAU);
+    const count_t nPlay = countArgument(args, IN_NPLAY);
+    const count_t nCreep = countArgument(args, IN_NCREEP);
+    const count_t M = checkedSum(checkedProduct(nCreep, nDec, "nCreep*nDec"), nPlay,
+                                 "The state length nPlay + nDec*nCreep");
+    checkFitsInt32(M, "The state length nPlay + nDec*nCreep");
+    const count_t weights = checkedSum(nPlay, 1, "nPlay + 1");
+
+    // With no samples nothing is read.
+    const bool samples = N >= 1;
+    const double *r = arrayArgument(args, IN_R, samples ? nPlay : 0, "nPlay");
+    const double *a = arrayArgument(args, IN_A, samples && nDec >= 1 ? nCreep : 0, "nCreep");
+    const double *w = arrayArgument(args, IN_W, samples ? weights : 0, "nPlay + 1");
+    const double *c = arrayArgument(args, IN_C, samples ? nCreep : 0, "nCreep");
+    double *state = arrayArgument(args, IN_STATE, samples ? M : 0, "nPlay + nDec*nCreep");
+    const double *y = arrayArgument(args, IN_Y, N, "N");
+
+    double *u = createResult(plhs, 1, N);
+    const count_t decades = logcreep::creepDecades(nDec, nCreep);
+    for (count_t i = 0; i < N; ++i) {
+        logcreep::compensate(r, w, c, nPlay, nCreep, decades, state, &u[i], y[i]);
+        logcreep::updateState(state, &u[i], dt, nPlay, nCreep, double(decades), tau, r, a);
+    }
+}
