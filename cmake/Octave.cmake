@@ -79,7 +79,8 @@ foreach(module IN LISTS toolbox_modules)
 endforeach()
 add_custom_target(octave_modules ALL DEPENDS ${octave_modules})
 
-if(NOT TOOLBOX_TESTS)
+# The tests are declared where the top level enables testing.
+if(NOT TOOLBOX_TESTS OR Matlab_ROOT_DIR)
   return()
 endif()
 

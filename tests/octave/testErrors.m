@@ -70,6 +70,7 @@ end
 function cases = argumentCases()
 % Arguments a module cannot use, one fault per case.
 logSim = {3, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], [3 3]};
+logInv = {2, 1e-3, [1 2], [0 0.1], [1 0.5 0.5], [0.1 0.1], 2, 1, 2, 2, zeros(6, 1), [1 2]};
 tooLarge = 'must be a finite count from 0 to 18446744073709551615';
 cases = {
     'simLogCreep', 1, with(logSim, 1, Inf), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got inf.']
@@ -87,6 +88,15 @@ cases = {
     'simLogCreep', 1, with(logSim, 4, zeros(1, 0)), 'MyToolbox:arg:length', 'Argument 4 (a) must hold at least 1 elements (nCreep); it holds 0.'
     'simLogCreep', 1, with(with(logSim, 5, 2^40), 8, 2^40), 'MyToolbox:arg:size', 'nCreep*nDec is too large for this platform.'
     'simLogCreep', 1, with(with(with(logSim, 5, 2^31), 8, 2^32), 7, 1.8e19), 'MyToolbox:arg:size', 'The state length nPlay + nDec*nCreep is too large for this platform.'
+    'invLogCreep', 1, with(logInv, 1, -1), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got -1.']
+    'invLogCreep', 1, with(logInv, 7, Inf), 'MyToolbox:arg:count', ['Argument 7 (nDec) ' tooLarge '; got inf.']
+    'invLogCreep', 1, with(logInv, 12, complex([1 2], 0)), 'MyToolbox:arg:type', 'Argument 12 (y) must be a real, full double array; it is complex.'
+    'invLogCreep', 1, with(logInv, 11, single(zeros(6, 1))), 'MyToolbox:arg:type', 'Argument 11 (state) must be a real, full double array; it is not of class double.'
+    'invLogCreep', 1, with(logInv, 5, [1 0.5]), 'MyToolbox:arg:length', 'Argument 5 (w) must hold at least 3 elements (nPlay + 1); it holds 2.'
+    'invLogCreep', 1, with(logInv, 6, 0.1), 'MyToolbox:arg:length', 'Argument 6 (c) must hold at least 2 elements (nCreep); it holds 1.'
+    'invLogCreep', 1, with(logInv, 11, zeros(5, 1)), 'MyToolbox:arg:length', 'Argument 11 (state) must hold at least 6 elements (nPlay + nDec*nCreep); it holds 5.'
+    'invLogCreep', 1, with(logInv, 12, 1), 'MyToolbox:arg:length', 'Argument 12 (y) must hold at least 2 elements (N); it holds 1.'
+    'invLogCreep', 1, with(logInv, 9, 2^31), 'MyToolbox:arg:size', 'The state length nPlay + nDec*nCreep is 2147483652; it must not exceed 2147483647, since positions are 32-bit.'
     };
 end
 
