@@ -82,15 +82,18 @@ inline void compensate(const double *r, const double *w, const double *c, count_
 
     double rUp = 0.0, wUp = 0.0, rDown = 0.0, wDown = 0.0, zHold = 0.0;
     for (count_t i = 0; i < nPlay; ++i) {
-        const double e = u0 - state[i];
-        if (e >= r[i]) {
+        switch (play::compensatorPush(state[i], r[i], u0)) {
+        case play::Push::up:
             rUp = rUp + r[i] * w[i + 1];
             wUp = wUp + w[i + 1];
-        } else if (e <= -r[i]) {
+            break;
+        case play::Push::down:
             rDown = rDown + r[i] * w[i + 1];
             wDown = wDown + w[i + 1];
-        } else {
+            break;
+        case play::Push::none:
             zHold = zHold + state[i] * w[i + 1];
+            break;
         }
     }
     *out = (((rUp + (y - zHold)) - rDown) - creepSum) / (wDown + (wUp + w[0]));

@@ -18,14 +18,26 @@ inline double forwardUpdate(double &z, double r, double v)
     return z;
 }
 
-// Compensator variant: non-strict comparisons, in place.
-inline void compensatorUpdate(double &z, double r, double u)
+enum class Push { up, down, none };
+
+// Compensator comparisons: non-strict, so e = +-r counts as pushed. The
+// one-pass inversion classifies with them, and the update moves by them.
+inline Push compensatorPush(double z, double r, double u)
 {
     const double e = u - z;
-    if (e >= r)
-        z = u - r;
-    else if (e <= -r)
-        z = u + r;
+    if (e >= r) return Push::up;
+    if (e <= -r) return Push::down;
+    return Push::none;
+}
+
+// Compensator variant, in place.
+inline void compensatorUpdate(double &z, double r, double u)
+{
+    switch (compensatorPush(z, r, u)) {
+    case Push::up: z = u - r; break;
+    case Push::down: z = u + r; break;
+    case Push::none: break;
+    }
 }
 
 } // namespace play

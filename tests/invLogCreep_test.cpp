@@ -91,19 +91,7 @@ TEST(InvLogCreep, CreepThresholdsAreNotNeededWithoutDecades)
 
 TEST(InvLogCreep, CallCountsAreCheckedInputsFirst)
 {
-    struct Case { int nrhs, nlhs; const char *message; } cases[] = {
-        {11, 1, "Error! 12 Input required."}, {13, 1, "Error! 12 Input required."},
-        {12, 0, "Error! 1 Output required."}, {12, 2, "Error! 1 Output required."},
-        {11, 0, "Error! 12 Input required."},
-    };
-    const std::vector<Array> args = example();
-    for (const Case &c : cases) {
-        std::vector<const mxArray *> argv = mexhost::view(args);
-        argv.resize(c.nrhs, args[0].get());
-        SCOPED_TRACE(testing::Message() << "nrhs " << c.nrhs << " nlhs " << c.nlhs);
-        expectError(loadedModule("invLogCreep").call(c.nlhs, argv), "MyToolbox:sim:nrhs", c.message);
-        EXPECT_TRUE(sameBits(stateOf(args), {0.2, -0.1}));
-    }
+    expectCallCountsChecked(loadedModule("invLogCreep"), example(), "Error! 12 Input required.");
 }
 
 TEST(InvLogCreep, BadArgumentsLeaveTheStateUntouched)
@@ -138,21 +126,9 @@ TEST(InvLogCreep, BadArgumentsLeaveTheStateUntouched)
     }
 }
 
-TEST(InvLogCreep, StateMustBeARealFullDoubleArray)
+TEST(InvLogCreep, ArraysMustBeRealFullDouble)
 {
-    for (const BadArrayKind &kind : kBadArrayKinds) {
-        std::vector<Array> args = example();
-        args[IN_STATE] = badArray(kind);
-        SCOPED_TRACE(kind.label);
-        const mexhost::Outcome o = call(args);
-        ASSERT_TRUE(o.raised);
-        EXPECT_EQ(o.identifier, "MyToolbox:arg:type");
-        EXPECT_EQ(o.message.rfind("Argument 11 (state) must be a real, full double array; it ", 0), 0u) << o.message;
-    }
-    std::vector<Array> args = example();
-    args[IN_STATE] = doubles({0.2});
-    expectError(call(args), "MyToolbox:arg:length",
-                "Argument 11 (state) must hold at least 2 elements (nPlay + nDec*nCreep); it holds 1.");
+    expectArrayKindsRefused(loadedModule("invLogCreep"), example(), {IN_R, IN_A, IN_W, IN_C, IN_STATE, IN_Y});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Shared pieces of the module tests: where the built modules are and the
-// argument kinds every gateway must refuse.
+// Shared pieces of the module tests: where the built modules are, the
+// argument kinds every gateway must refuse, and the checks every gateway
+// shares.
 #ifndef TOOLBOX_TESTS_MODULETEST_HPP
 #define TOOLBOX_TESTS_MODULETEST_HPP
 
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 inline std::string modulePath(const std::string &name)
 {
@@ -65,6 +68,49 @@ inline const BadArrayKind kBadArrayKinds[] = {
 inline mexhost::Array badArray(const BadArrayKind &kind)
 {
     return mexhost::makeArray(kind.cls, kind.complexity, kind.sparse, 1, 8);
+}
+
+// A call with one argument too few or too many, none at all, or asking for
+// no result or two fails with the input-count message whenever the argument
+// count is wrong. args is a valid call.
+inline void expectCallCountsChecked(const mexhost::Module &module, const std::vector<mexhost::Array> &args,
+                                    const std::string &inputMessage)
+{
+    const int required = int(args.size());
+    const std::string outputMessage = "Error! 1 Output required.";
+    struct Case { int nrhs, nlhs; const std::string &message; } cases[] = {
+        {required - 1, 1, inputMessage}, {required + 1, 1, inputMessage}, {0, 1, inputMessage},
+        {required, 0, outputMessage},    {required, 2, outputMessage},    {required - 1, 0, inputMessage},
+    };
+    for (const Case &c : cases) {
+        std::vector<const mxArray *> argv = mexhost::view(args);
+        argv.resize(c.nrhs, args[0].get());
+        SCOPED_TRACE(testing::Message() << "nrhs " << c.nrhs << " nlhs " << c.nlhs);
+        expectError(module.call(c.nlhs, argv), "MyToolbox:sim:nrhs", c.message);
+    }
+}
+
+// Every bad array kind at each of the positions (0-based) of a valid call is
+// refused with the type error naming that argument.
+inline void expectArrayKindsRefused(const mexhost::Module &module, const std::vector<mexhost::Array> &valid,
+                                    std::initializer_list<int> positions)
+{
+    const char *problems[] = {"is not of class double", "is not of class double", "is complex", "is sparse"};
+    static_assert(std::size(problems) == std::size(kBadArrayKinds), "one problem per kind");
+    for (size_t kind = 0; kind < std::size(kBadArrayKinds); ++kind)
+        for (int position : positions) {
+            std::vector<const mxArray *> argv = mexhost::view(valid);
+            const mexhost::Array bad = badArray(kBadArrayKinds[kind]);
+            argv[position] = bad.get();
+            SCOPED_TRACE(testing::Message() << kBadArrayKinds[kind].label << " at " << position + 1);
+            const mexhost::Outcome o = module.call(1, argv);
+            ASSERT_TRUE(o.raised);
+            EXPECT_EQ(o.identifier, "MyToolbox:arg:type");
+            EXPECT_NE(o.message.find("Argument " + std::to_string(position + 1) + " ("), std::string::npos);
+            EXPECT_NE(o.message.find(std::string("must be a real, full double array; it ") + problems[kind]),
+                      std::string::npos)
+                << o.message;
+        }
 }
 
 #endif

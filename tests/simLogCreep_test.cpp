@@ -42,18 +42,7 @@ TEST_F(SimLogCreep, ReturnsTheStateTrajectory)
 
 TEST_F(SimLogCreep, CallCountsAreCheckedInputsFirst)
 {
-    struct Case { int nrhs, nlhs; const char *message; } cases[] = {
-        {9, 1, "Error! 10 Input required."},  {11, 1, "Error! 10 Input required."},
-        {0, 1, "Error! 10 Input required."},  {10, 0, "Error! 1 Output required."},
-        {10, 2, "Error! 1 Output required."}, {9, 0, "Error! 10 Input required."},
-    };
-    const std::vector<Array> args = example();
-    for (const Case &c : cases) {
-        std::vector<const mxArray *> argv = mexhost::view(args);
-        argv.resize(c.nrhs, args[0].get());
-        SCOPED_TRACE(testing::Message() << "nrhs " << c.nrhs << " nlhs " << c.nlhs);
-        expectError(loadedModule("simLogCreep").call(c.nlhs, argv), "MyToolbox:sim:nrhs", c.message);
-    }
+    expectCallCountsChecked(loadedModule("simLogCreep"), example(), "Error! 10 Input required.");
 }
 
 TEST_F(SimLogCreep, CountsAreTruncatedTowardZero)
@@ -113,20 +102,7 @@ TEST_F(SimLogCreep, BadCountsAreRefused)
 
 TEST_F(SimLogCreep, ArraysMustBeRealFullDouble)
 {
-    const char *problems[] = {"is not of class double", "is not of class double", "is complex", "is sparse"};
-    for (size_t kind = 0; kind < std::size(kBadArrayKinds); ++kind)
-        for (int position : {IN_R, IN_A, IN_X0, IN_U}) {
-            std::vector<Array> args = example();
-            args[position] = badArray(kBadArrayKinds[kind]);
-            SCOPED_TRACE(kBadArrayKinds[kind].label);
-            const mexhost::Outcome o = call(args);
-            ASSERT_TRUE(o.raised);
-            EXPECT_EQ(o.identifier, "MyToolbox:arg:type");
-            EXPECT_NE(o.message.find("Argument " + std::to_string(position + 1) + " ("), std::string::npos);
-            EXPECT_NE(o.message.find(std::string("must be a real, full double array; it ") + problems[kind]),
-                      std::string::npos)
-                << o.message;
-        }
+    expectArrayKindsRefused(loadedModule("simLogCreep"), example(), {IN_R, IN_A, IN_X0, IN_U});
 }
 
 TEST_F(SimLogCreep, ShortArraysAreRefused)

@@ -48,7 +48,7 @@ function varargout = invLogCreep(varargin)
 %     their data until one is changed by MATLAB or Octave code, and this
 %     function writes into that shared data: after s2 = s, a call with s
 %     changes s2 too, and a literal or expression passed as state is
-%     updated and lost. Keep a snapshot with snapshot = 1*s, which is a new
+%     updated and lost. Keep a snapshot with snapshot = s*1, which is a new
 %     array.
 %     A zero linear gain w(1) gives an infinite first guess (every operator
 %     counts as dragged) or a NaN one (none does); a zero denominator gives

@@ -41,7 +41,7 @@ function varargout = invPowCreep(varargin)
 %     their data until one is changed by MATLAB or Octave code, and this
 %     function writes into that shared data: after z2 = z, a call with z
 %     changes z2 too, and a literal or expression passed as z is updated
-%     and lost. Keep a snapshot with snapshot = 1*z, which is a new array.
+%     and lost. Keep a snapshot with snapshot = z*1, which is a new array.
 %     p = 1 makes c infinite (NaN when b = 0): every drift step is then
 %     infinite or NaN, and such values stay in z. A zero threshold turns
 %     that state NaN, and every later input with it. A NaN desired output

@@ -1,0 +1,36 @@
+// U = invPowCreep(N, dt, r, w, b, p, nPlay, z, y)
+// Feed-forward compensation of the power-creep model: the 1-by-N inputs
+// that make the model produce the outputs y, starting from the state z.
+// z is overwritten with the state after the last sample.
+#include "mex.h"
+#include "gateway.hpp"
+#include "powcreep.hpp"
+
+namespace {
+enum { IN_N, IN_DT, IN_R, IN_W, IN_B, IN_P, IN_NPLAY, IN_Z, IN_Y, IN_COUNT };
+const char *const kNames[IN_COUNT] = {"N", "dt", "r", "w", "b", "p", "nPlay", "z", "y"};
+} // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    using namespace gateway;
+    checkCallCounts(nlhs, nrhs, IN_COUNT, "Error! 9 Input required.");
+    const Arguments args = {prhs, kNames};
+
+    const count_t N = countArgument(args, IN_N);
+    const double dt = scalarArgument(args, IN_DT);
+    const double b = scalarArgument(args, IN_B);
+    const double p = scalarArgument(args, IN_P);
+    const count_t nPlay = countArgument(args, IN_NPLAY);
+    checkFitsInt32(nPlay, "Argument 7 (nPlay)");
+
+    // Without samples nothing is read, and the state stays as it is.
+    const bool samples = N >= 1;
+    const double *r = arrayArgument(args, IN_R, samples ? nPlay : 0, "nPlay");
+    const double *w = arrayArgument(args, IN_W, samples ? nPlay + 1 : 0, "nPlay + 1");
+    double *z = arrayArgument(args, IN_Z, samples ? nPlay : 0, "nPlay");
+    const double *y = arrayArgument(args, IN_Y, N, "N");
+
+    double *out = createResult(plhs, 1, N);
+    powcreep::compensateSamples(N, dt, r, w, b, p, nPlay, z, y, out);
+}

@@ -1,0 +1,223 @@
+// invPowCreep through the host: call counts, argument checks, which arrays
+// are read, the in-place state, and agreement with the kernels.
+#include "powcreep.hpp"
+#include "bits.hpp"
+#include "moduletest.hpp"
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+using mexhost::Array;
+using mexhost::doubles;
+using mexhost::scalar;
+
+namespace {
+
+enum { IN_N, IN_DT, IN_R, IN_W, IN_B, IN_P, IN_NPLAY, IN_Z, IN_Y, IN_COUNT };
+
+class InvPowCreep : public ::testing::Test {
+protected:
+
+    // One operator without drift; the call leaves the state [1].
+    static std::vector<Array> example()
+    {
+        std::vector<Array> args;
+        args.push_back(scalar(2));              // N
+        args.push_back(scalar(0.1));            // dt
+        args.push_back(doubles({1.0}));         // r
+        args.push_back(doubles({1.0, 1.0}));    // w
+        args.push_back(scalar(0.0));            // b
+        args.push_back(scalar(2.0));            // p
+        args.push_back(scalar(1));              // nPlay
+        args.push_back(doubles({0.0}));         // z
+        args.push_back(doubles({3.0, 3.0}));    // y
+        return args;
+    }
+
+    static mexhost::Outcome call(const std::vector<Array> &args) { return loadedModule("invPowCreep").call(1, mexhost::view(args)); }
+
+    static std::vector<double> state(const std::vector<Array> &args) { return mexhost::values(args[IN_Z].get()); }
+
+};
+
+
+TEST_F(InvPowCreep, ReturnsTheInputsAndLeavesTheFinalState)
+{
+    const std::vector<Array> args = example();
+    const mexhost::Outcome o = call(args);
+    ASSERT_FALSE(o.raised) << o.message;
+    EXPECT_EQ(mxGetM(o.results[0].get()), 1u);
+    EXPECT_EQ(mxGetN(o.results[0].get()), 2u);
+    EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {2.0, 2.0}));
+    EXPECT_TRUE(sameBits(state(args), {1.0}));
+}
+
+TEST_F(InvPowCreep, CallCountsAreCheckedInputsFirst)
+{
+    expectCallCountsChecked(loadedModule("invPowCreep"), example(), "Error! 9 Input required.");
+}
+
+// Empty arrays stand where nothing may be read; the stand-in runtime hands
+// out no storage for them, so a read would fault.
+TEST_F(InvPowCreep, ReadsOnlyTheArraysTheCountsNeed)
+{
+    {
+        SCOPED_TRACE("no samples: nothing is read, the state stays");
+        std::vector<Array> args = example();
+        args[IN_N] = scalar(0);
+        for (int position : {IN_R, IN_W, IN_Y}) args[position] = doubles({});
+        args[IN_Z] = doubles({-0.0});
+        const mexhost::Outcome o = call(args);
+        ASSERT_FALSE(o.raised) << o.message;
+        EXPECT_EQ(mxGetM(o.results[0].get()), 1u);
+        EXPECT_EQ(mxGetN(o.results[0].get()), 0u);
+        EXPECT_TRUE(sameBits(state(args), {-0.0}));
+    }
+    {
+        SCOPED_TRACE("no operators: y/w[0], with -0.0 giving +0.0");
+        std::vector<Array> args = example();
+        args[IN_N] = scalar(3);
+        args[IN_NPLAY] = scalar(0);
+        args[IN_R] = doubles({});
+        args[IN_Z] = doubles({});
+        args[IN_W] = doubles({2.0});
+        args[IN_Y] = doubles({3.0, -0.0, 1.0});
+        const mexhost::Outcome o = call(args);
+        ASSERT_FALSE(o.raised) << o.message;
+        EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {1.5, 0.0, 0.5}));
+    }
+}
+
+TEST_F(InvPowCreep, BadCountsAreRefused)
+{
+    struct Case { int position; double value; const char *id, *message; } cases[] = {
+        {IN_N, std::nan(""), "MyToolbox:arg:count",
+         "Argument 1 (N) must be a finite count from 0 to 18446744073709551615; got nan."},
+        {IN_NPLAY, -1.0, "MyToolbox:arg:count",
+         "Argument 7 (nPlay) must be a finite count from 0 to 18446744073709551615; got -1."},
+        {IN_NPLAY, 2147483648.0, "MyToolbox:arg:size",
+         "Argument 7 (nPlay) is 2147483648; it must not exceed 2147483647, since positions are 32-bit."},
+        // The largest count that passes is then checked against the arrays.
+        {IN_NPLAY, 2147483647.0, "MyToolbox:arg:length",
+         "Argument 3 (r) must hold at least 2147483647 elements (nPlay); it holds 1."},
+    };
+    for (const Case &c : cases) {
+        std::vector<Array> args = example();
+        args[c.position] = scalar(c.value);
+        expectError(call(args), c.id, c.message);
+    }
+}
+
+TEST_F(InvPowCreep, ArraysMustBeRealFullDouble)
+{
+    expectArrayKindsRefused(loadedModule("invPowCreep"), example(), {IN_R, IN_W, IN_Z, IN_Y});
+}
+
+TEST_F(InvPowCreep, ShortArraysAreRefused)
+{
+    struct Case { int position; size_t length; double nPlay; const char *message; } cases[] = {
+        {IN_R, 0, 1, "Argument 3 (r) must hold at least 1 elements (nPlay); it holds 0."},
+        {IN_W, 1, 1, "Argument 4 (w) must hold at least 2 elements (nPlay + 1); it holds 1."},
+        {IN_W, 0, 0, "Argument 4 (w) must hold at least 1 elements (nPlay + 1); it holds 0."},
+        {IN_Z, 0, 1, "Argument 8 (z) must hold at least 1 elements (nPlay); it holds 0."},
+        {IN_Y, 1, 1, "Argument 9 (y) must hold at least 2 elements (N); it holds 1."},
+    };
+    for (const Case &c : cases) {
+        std::vector<Array> args = example();
+        args[IN_NPLAY] = scalar(c.nPlay);
+        args[c.position] = doubles(std::vector<double>(c.length, 0.0));
+        expectError(call(args), "MyToolbox:arg:length", c.message);
+    }
+}
+
+TEST_F(InvPowCreep, FailedChecksLeaveTheStateUntouched)
+{
+    const std::function<void(std::vector<Array> &)> breakers[] = {
+        [](std::vector<Array> &a) { a[IN_Y] = doubles({3.0}); },
+        [](std::vector<Array> &a) { a[IN_W] = doubles({1.0}); },
+        [](std::vector<Array> &a) { a[IN_Y] = badArray(kBadArrayKinds[2]); },
+        [](std::vector<Array> &a) { a[IN_NPLAY] = scalar(4294967296.0); },
+    };
+    for (const auto &breakCall : breakers) {
+        std::vector<Array> args = example();
+        args[IN_Z] = doubles({0.25});
+        breakCall(args);
+        EXPECT_TRUE(call(args).raised);
+        EXPECT_TRUE(sameBits(state(args), {0.25}));
+    }
+}
+
+std::vector<double> randomValues(std::mt19937_64 &rng, size_t n, double low, double high)
+{
+    std::uniform_real_distribution<double> dist(low, high);
+    std::vector<double> v(n);
+    for (double &x : v) x = dist(rng);
+    return v;
+}
+
+std::vector<Array> randomCall(std::mt19937_64 &rng, count_t nPlay, const std::vector<double> &y)
+{
+    std::uniform_real_distribution<double> positive(0.05, 1.0);
+    std::vector<Array> args;
+    for (const std::vector<double> &v :
+         {std::vector<double>{double(y.size())}, {positive(rng) / 10}, randomValues(rng, nPlay, 0.05, 1.0),
+          randomValues(rng, nPlay + 1, 0.1, 1.0), {positive(rng) - 0.5}, {0.5 + 2 * positive(rng)},
+          {double(nPlay)}, randomValues(rng, nPlay, -1.0, 1.0), y})
+        args.push_back(doubles(v));
+    return args;
+}
+
+TEST_F(InvPowCreep, AgreesWithTheKernelsOnRandomModels)
+{
+    std::mt19937_64 rng(23);
+    for (int trial = 0; trial < 20; ++trial) {
+        const count_t nPlay = rng() % 5;
+        std::vector<Array> args = randomCall(rng, nPlay, randomValues(rng, rng() % 8, -3.0, 3.0));
+        const std::vector<double> y = mexhost::values(args[IN_Y].get());
+        std::vector<double> z = state(args), u(y.size());
+        powcreep::compensateSamples(y.size(), mxGetScalar(args[IN_DT].get()), mxGetPr(args[IN_R].get()),
+                                    mxGetPr(args[IN_W].get()), mxGetScalar(args[IN_B].get()),
+                                    mxGetScalar(args[IN_P].get()), nPlay, z.data(), y.data(), u.data());
+        const mexhost::Outcome o = call(args);
+        ASSERT_FALSE(o.raised) << o.message;
+        EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), u)) << "trial " << trial;
+        EXPECT_TRUE(sameBits(state(args), z)) << "trial " << trial;
+    }
+}
+
+// Passing the state array on from one call to the next continues the
+// sequence exactly, drift included.
+TEST_F(InvPowCreep, TwoCallsPassingTheStateOnEqualOneCall)
+{
+    std::mt19937_64 rng(5);
+    const std::vector<double> y = randomValues(rng, 20, -3.0, 3.0);
+    const std::vector<Array> model = randomCall(rng, 4, y);
+    auto freshCall = [&](std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
+        std::vector<Array> args;
+        for (const Array &a : model) args.push_back(doubles(mexhost::values(a.get())));
+        args[IN_N] = scalar(double(to - from));
+        args[IN_Y] = doubles({from, to});
+        return args;
+    };
+    const std::vector<Array> whole = freshCall(y.begin(), y.end());
+    const mexhost::Outcome once = call(whole);
+    ASSERT_FALSE(once.raised) << once.message;
+
+    for (size_t split : {0, 1, 7, 20}) {
+        const std::vector<Array> head = freshCall(y.begin(), y.begin() + split);
+        const std::vector<Array> tail = freshCall(y.begin() + split, y.end());
+        const mexhost::Outcome first = call(head);
+        std::vector<const mxArray *> tailArgs = mexhost::view(tail);
+        tailArgs[IN_Z] = head[IN_Z].get();
+        const mexhost::Outcome second = loadedModule("invPowCreep").call(1, tailArgs);
+        ASSERT_FALSE(first.raised || second.raised);
+        std::vector<double> u = mexhost::values(first.results[0].get());
+        const std::vector<double> rest = mexhost::values(second.results[0].get());
+        u.insert(u.end(), rest.begin(), rest.end());
+        EXPECT_TRUE(sameBits(u, mexhost::values(once.results[0].get()))) << "split at " << split;
+        EXPECT_TRUE(sameBits(state(head), state(whole))) << "split at " << split;
+    }
+}
+
+} // namespace
