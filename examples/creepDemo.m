@@ -118,15 +118,17 @@ for k = 1:numel(runs)
     xlabel('desired position (um)');
     ylabel('stage position (um)');
     title([runs(k).name ' model']);
-    legend(legends, 'location', 'northwest');
+    legend(legends, 'location', 'southeast');
 end
 writePng(f, file);
 end
 
 function plotTimeSeries(runs, t, yd, file)
+% Positions on top, tracking errors below: the creep shows in the holds.
 f = figure('visible', 'off');
-for k = 1:numel(runs)
-    subplot(numel(runs), 1, k);
+n = numel(runs);
+for k = 1:n
+    subplot(2, n, k);
     plot(t, yd, 'k:', t, runs(k).uncompensated, 'r-');
     legends = {'desired', 'uncompensated'};
     if ~isempty(runs(k).compensated)
@@ -136,10 +138,20 @@ for k = 1:numel(runs)
     end
     grid on;
     ylabel('position (um)');
-    title([runs(k).name ' model: creep during the holds']);
+    title([runs(k).name ' model']);
     legend(legends, 'location', 'northeast');
+
+    subplot(2, n, n + k);
+    plot(t, runs(k).uncompensated - yd, 'r-');
+    if ~isempty(runs(k).compensated)
+        hold on;
+        plot(t, runs(k).compensated - yd, 'b-');
+    end
+    grid on;
+    xlabel('time (s)');
+    ylabel('tracking error (um)');
+    title('error: hysteresis on the ramps, creep in the holds');
 end
-xlabel('time (s)');
 writePng(f, file);
 end
 
@@ -175,6 +187,7 @@ writePng(f, file);
 end
 
 function writePng(f, file)
+set(f, 'paperunits', 'inches', 'paperposition', [0 0 11 6.5]);
 print(f, '-dpng', '-r90', file);
 close(f);
 fprintf('wrote %s\n', file);

@@ -71,6 +71,8 @@ function cases = argumentCases()
 % Arguments a module cannot use, one fault per case.
 logSim = {3, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], [3 3]};
 logInv = {2, 1e-3, [1 2], [0 0.1], [1 0.5 0.5], [0.1 0.1], 2, 1, 2, 2, zeros(6, 1), [1 2]};
+powSim = {3, 0.1, [1 2], 0.5, 2, 2, [0 0], [1 5]};
+powInv = {2, 0.1, [1 2], [1 0.5 0.5], 0.5, 2, 2, zeros(2, 1), [1 2]};
 tooLarge = 'must be a finite count from 0 to 18446744073709551615';
 cases = {
     'simLogCreep', 1, with(logSim, 1, Inf), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got inf.']
@@ -97,6 +99,18 @@ cases = {
     'invLogCreep', 1, with(logInv, 11, zeros(5, 1)), 'MyToolbox:arg:length', 'Argument 11 (state) must hold at least 6 elements (nPlay + nDec*nCreep); it holds 5.'
     'invLogCreep', 1, with(logInv, 12, 1), 'MyToolbox:arg:length', 'Argument 12 (y) must hold at least 2 elements (N); it holds 1.'
     'invLogCreep', 1, with(logInv, 9, 2^31), 'MyToolbox:arg:size', 'The state length nPlay + nDec*nCreep is 2147483652; it must not exceed 2147483647, since positions are 32-bit.'
+    'simPowCreep', 1, with(powSim, 6, -Inf), 'MyToolbox:arg:count', ['Argument 6 (nPlay) ' tooLarge '; got -inf.']
+    'simPowCreep', 1, with(powSim, 7, sparse([0 0])), 'MyToolbox:arg:type', 'Argument 7 (x0) must be a real, full double array; it is sparse.'
+    'simPowCreep', 1, with(powSim, 3, 1), 'MyToolbox:arg:length', 'Argument 3 (r) must hold at least 2 elements (nPlay); it holds 1.'
+    'simPowCreep', 1, with(powSim, 7, 0), 'MyToolbox:arg:length', 'Argument 7 (x0) must hold at least 2 elements (nPlay); it holds 1.'
+    'simPowCreep', 1, with(powSim, 8, 1), 'MyToolbox:arg:length', 'Argument 8 (u) must hold at least 2 elements (N - 1); it holds 1.'
+    'invPowCreep', 1, with(powInv, 1, NaN), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got nan.']
+    'invPowCreep', 1, with(powInv, 9, int32([1 2])), 'MyToolbox:arg:type', 'Argument 9 (y) must be a real, full double array; it is not of class double.'
+    'invPowCreep', 1, with(powInv, 8, complex(zeros(2, 1))), 'MyToolbox:arg:type', 'Argument 8 (z) must be a real, full double array; it is complex.'
+    'invPowCreep', 1, with(powInv, 4, [1 0.5]), 'MyToolbox:arg:length', 'Argument 4 (w) must hold at least 3 elements (nPlay + 1); it holds 2.'
+    'invPowCreep', 1, with(powInv, 8, 0), 'MyToolbox:arg:length', 'Argument 8 (z) must hold at least 2 elements (nPlay); it holds 1.'
+    'invPowCreep', 1, with(powInv, 9, 1), 'MyToolbox:arg:length', 'Argument 9 (y) must hold at least 2 elements (N); it holds 1.'
+    'invPowCreep', 1, with(powInv, 7, 2^31), 'MyToolbox:arg:size', 'Argument 7 (nPlay) is 2147483648; it must not exceed 2147483647, since positions are 32-bit.'
     };
 end
 
