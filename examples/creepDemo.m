@@ -106,21 +106,26 @@ function plotLoops(runs, yd, file)
 f = figure('visible', 'off');
 for k = 1:numel(runs)
     subplot(1, numel(runs), k);
-    plot(yd, yd, 'k:', yd, runs(k).uncompensated, 'r-');
-    legends = {'desired', 'uncompensated'};
-    if ~isempty(runs(k).compensated)
-        hold on;
-        plot(yd, runs(k).compensated, 'b-');
-        legends{end + 1} = 'compensated'; %#ok<AGROW>
-    end
+    plotResponses(yd, yd, runs(k), 'southeast');
     axis([0 15 -1 17]);
-    grid on;
     xlabel('desired position (um)');
     ylabel('stage position (um)');
-    title([runs(k).name ' model']);
-    legend(legends, 'location', 'southeast');
 end
 writePng(f, file);
+end
+
+function plotResponses(x, yd, run, legendLocation)
+% The desired, uncompensated and (where computed) compensated positions.
+plot(x, yd, 'k:', x, run.uncompensated, 'r-');
+legends = {'desired', 'uncompensated'};
+if ~isempty(run.compensated)
+    hold on;
+    plot(x, run.compensated, 'b-');
+    legends{end + 1} = 'compensated';
+end
+grid on;
+title([run.name ' model']);
+legend(legends, 'location', legendLocation);
 end
 
 function plotTimeSeries(runs, t, yd, file)
@@ -129,17 +134,8 @@ f = figure('visible', 'off');
 n = numel(runs);
 for k = 1:n
     subplot(2, n, k);
-    plot(t, yd, 'k:', t, runs(k).uncompensated, 'r-');
-    legends = {'desired', 'uncompensated'};
-    if ~isempty(runs(k).compensated)
-        hold on;
-        plot(t, runs(k).compensated, 'b-');
-        legends{end + 1} = 'compensated'; %#ok<AGROW>
-    end
-    grid on;
+    plotResponses(t, yd, runs(k), 'northeast');
     ylabel('position (um)');
-    title([runs(k).name ' model']);
-    legend(legends, 'location', 'northeast');
 
     subplot(2, n, n + k);
     plot(t, runs(k).uncompensated - yd, 'r-');
