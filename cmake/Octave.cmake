@@ -52,6 +52,8 @@ foreach(module IN LISTS toolbox_modules)
   get_target_property(source_dir ${module} SOURCE_DIR)
   get_target_property(sources ${module} SOURCES)
   get_target_property(include_dirs ${module} INCLUDE_DIRECTORIES)
+  # The compiled sources only; link rules and the like are the MEX build's.
+  list(FILTER sources INCLUDE REGEX "\\.(c|cc|cpp)$")
   set(abs_sources)
   foreach(source IN LISTS sources)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
