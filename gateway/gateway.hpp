@@ -22,6 +22,8 @@ constexpr const char *kCountId = "MyToolbox:arg:count";
 constexpr const char *kTypeId = "MyToolbox:arg:type";
 constexpr const char *kLengthId = "MyToolbox:arg:length";
 constexpr const char *kSizeId = "MyToolbox:arg:size";
+constexpr const char *kShapeId = "MyToolbox:arg:shape";
+constexpr const char *kValueId = "MyToolbox:arg:value";
 
 constexpr const char *kOutputCountMessage = "Error! 1 Output required.";
 
@@ -57,6 +59,14 @@ inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs, const char *
     if (nlhs != 1) mexErrMsgIdAndTxt(kCallCountId, kOutputCountMessage);
 }
 
+// For a module that reads its first requiredInputs arguments and ignores
+// any further ones; it never looks at a slot that was not passed.
+inline void checkInputsAtLeast(int nrhs, int requiredInputs)
+{
+    if (nrhs < requiredInputs)
+        raise(kCallCountId, "At least %d inputs required; got %d.", requiredInputs, nrhs);
+}
+
 inline bool isRealFullDouble(const mxArray *a)
 {
     return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
@@ -81,8 +91,7 @@ inline double scalarArgument(const Arguments &args, int index)
 
 // The data of a real, full double array holding at least minLength
 // elements; lengthMeaning says in the message where that length comes from.
-inline double *arrayArgument(const Arguments &args, int index, count_t minLength,
-                             const char *lengthMeaning)
+inline void checkRealFullDouble(const Arguments &args, int index)
 {
     const mxArray *a = args.values[index];
     const char *problem = !mxIsDouble(a) ? "is not of class double"
@@ -92,12 +101,90 @@ inline double *arrayArgument(const Arguments &args, int index, count_t minLength
     if (problem)
         raise(kTypeId, "Argument %d (%s) must be a real, full double array; it %s.",
               index + 1, args.names[index], problem);
+}
+
+inline double *arrayArgument(const Arguments &args, int index, count_t minLength,
+                             const char *lengthMeaning)
+{
+    checkRealFullDouble(args, index);
+    const mxArray *a = args.values[index];
     const size_t length = mxGetNumberOfElements(a);
     if (uint64_t(length) < uint64_t(minLength))
         raise(kLengthId, "Argument %d (%s) must hold at least %llu elements (%s); it holds %llu.",
               index + 1, args.names[index], (unsigned long long)minLength, lengthMeaning,
               (unsigned long long)length);
     return mxGetPr(a);
+}
+
+// Row and column counts as 64-bit values, whatever the width of the host's
+// size type.
+inline uint64_t rowCount(const Arguments &args, int index)
+{
+    return uint64_t(mxGetM(args.values[index]));
+}
+
+inline uint64_t columnCount(const Arguments &args, int index)
+{
+    return uint64_t(mxGetN(args.values[index]));
+}
+
+inline void checkRowCount(const Arguments &args, int index, uint64_t rows, const char *rowsMeaning)
+{
+    const uint64_t actual = rowCount(args, index);
+    if (actual != rows)
+        raise(kShapeId, "Argument %d (%s) must have %llu rows (%s); it has %llu.", index + 1,
+              args.names[index], (unsigned long long)rows, rowsMeaning, (unsigned long long)actual);
+}
+
+// required is a double so that counts formed from double arguments are
+// compared and reported exactly, however large.
+inline void checkAtLeast(const Arguments &args, int index, uint64_t actual, double required,
+                         const char *unit, const char *meaning)
+{
+    if (double(actual) < required)
+        raise(kLengthId, "Argument %d (%s) must have at least %.17g %s (%s); it has %llu.",
+              index + 1, args.names[index], required, unit, meaning, (unsigned long long)actual);
+}
+
+// Modules with signed 32-bit positions keep every count and element count
+// below this.
+constexpr uint64_t kIndexLimit = uint64_t(1) << 31;
+
+inline void checkIndexable(uint64_t count, const char *what)
+{
+    if (count >= kIndexLimit)
+        raise(kSizeId, "%s is %llu; at most %llu is supported.", what, (unsigned long long)count,
+              (unsigned long long)(kIndexLimit - 1));
+}
+
+// Every one of the first length elements of an array argument is an
+// integer count that a signed 32-bit position can hold.
+inline void checkIndexableCounts(const Arguments &args, int index, const double *values,
+                                 uint64_t length)
+{
+    for (uint64_t i = 0; i < length; ++i) {
+        const double v = values[i];
+        if (!(v >= 0.0 && v < double(kIndexLimit) && double(int32_t(v)) == v))
+            raise(kValueId, "Argument %d (%s) element %llu must be an integer from 0 to %llu; got %.17g.",
+                  index + 1, args.names[index], (unsigned long long)(i + 1),
+                  (unsigned long long)(kIndexLimit - 1), v);
+    }
+}
+
+// Row `row` of a column-major matrix with `rows` rows strictly increases
+// over its first `columns` columns; NaN fails.
+inline void checkIncreasingRow(const Arguments &args, int index, const double *values,
+                               uint64_t rows, uint64_t row, uint64_t columns)
+{
+    for (uint64_t k = 1; k < columns; ++k) {
+        const double before = values[row + (k - 1) * rows], after = values[row + k * rows];
+        if (!(after > before))
+            raise(kValueId,
+                  "Argument %d (%s) row %llu must increase strictly over columns 1 to %llu; "
+                  "column %llu holds %.17g after %.17g.",
+                  index + 1, args.names[index], (unsigned long long)(row + 1),
+                  (unsigned long long)columns, (unsigned long long)(k + 1), after, before);
+    }
 }
 
 // Sums and products of counts that size results and arrays; a value that
@@ -112,14 +199,6 @@ inline count_t checkedProduct(count_t a, count_t b, const char *what)
 {
     if (b != 0 && a > kMaxCount / b) raise(kSizeId, "%s is too large for this platform.", what);
     return count_t(a * b);
-}
-
-// A count that kernels step through with signed 32-bit positions.
-inline void checkFitsInt32(count_t value, const char *what)
-{
-    if (uint64_t(value) > uint64_t(INT32_MAX))
-        raise(kSizeId, "%s is %llu; it must not exceed 2147483647, since positions are 32-bit.", what,
-              (unsigned long long)value);
 }
 
 // Creates the rows-by-cols real result, stores it in the first result slot

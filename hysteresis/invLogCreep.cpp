@@ -26,7 +26,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const count_t nCreep = countArgument(args, IN_NCREEP);
     const count_t M = checkedSum(checkedProduct(nCreep, nDec, "nCreep*nDec"), nPlay,
                                  "The state length nPlay + nDec*nCreep");
-    checkFitsInt32(M, "The state length nPlay + nDec*nCreep");
+    checkIndexable(M, "The state length nPlay + nDec*nCreep");
     const count_t weights = checkedSum(nPlay, 1, "nPlay + 1");
 
     // With no samples nothing is read.

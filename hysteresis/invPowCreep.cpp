@@ -22,7 +22,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double b = scalarArgument(args, IN_B);
     const double p = scalarArgument(args, IN_P);
     const count_t nPlay = countArgument(args, IN_NPLAY);
-    checkFitsInt32(nPlay, "Argument 7 (nPlay)");
+    checkIndexable(nPlay, "Argument 7 (nPlay)");
 
     // Without samples nothing is read, and the state stays as it is.
     const bool samples = N >= 1;

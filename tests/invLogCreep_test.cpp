@@ -117,8 +117,7 @@ TEST(InvLogCreep, BadArgumentsLeaveTheStateUntouched)
          "The state length nPlay + nDec*nCreep is too large for this platform."},
 #else
         {IN_NCREEP, scalar(2147483648.0), "MyToolbox:arg:size",
-         "The state length nPlay + nDec*nCreep is 2147483649; it must not exceed 2147483647, since positions "
-         "are 32-bit."},
+         "The state length nPlay + nDec*nCreep is 2147483649; at most 2147483647 is supported."},
 #endif
         {IN_C, mexhost::makeArray(MXHOST_DOUBLE, mxCOMPLEX, false, 1, 2), "MyToolbox:arg:type",
          "Argument 6 (c) must be a real, full double array; it is complex."},

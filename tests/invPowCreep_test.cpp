@@ -102,7 +102,7 @@ TEST_F(InvPowCreep, BadCountsAreRefused)
          "Argument 7 (nPlay) must be a finite count from 0 to 2147483647; got 2147483648."},
 #else
         {IN_NPLAY, 2147483648.0, "MyToolbox:arg:size",
-         "Argument 7 (nPlay) is 2147483648; it must not exceed 2147483647, since positions are 32-bit."},
+         "Argument 7 (nPlay) is 2147483648; at most 2147483647 is supported."},
 #endif
         // The largest count that passes is then checked against the arrays.
         {IN_NPLAY, 2147483647.0, "MyToolbox:arg:length",

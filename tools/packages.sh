@@ -2,13 +2,21 @@
 # and tests need are installed. As root (or with password-less sudo) it
 # installs what is missing; otherwise it prints the apt-get line and stops.
 TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind)
+# Octave build, tests and demo; the demo plots through any gnuplot.
+TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11")
 # The Windows cross build and its tests under Wine.
 TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 
+# Each argument is a package, or alternatives "a|b|c" of which one is
+# enough; the first is installed when none is.
 require_packages() {
     local missing=() p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+        local alternatives=(${p//|/ }) a found=
+        for a in "${alternatives[@]}"; do
+            dpkg-query -W -f='${Status}' "$a" 2>/dev/null | grep -q 'install ok installed' && found=1
+        done
+        [ -n "$found" ] || missing+=("${alternatives[0]}")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()

@@ -1,0 +1,45 @@
+// Throughput of the simplicial evaluator on a 2-D and a 4-D grid: many
+// points spread over the grid, three outputs each.
+#include "simplex.hpp"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+static void evaluateOnGrid(benchmark::State &state)
+{
+    const int32_t n = int32_t(state.range(0)), intervals = int32_t(state.range(1));
+    const int32_t Q = 3, P = 10000, K = intervals + 1;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+
+    std::vector<double> N(n, double(intervals)), B(size_t(n) * K), L(n, 0.0), U(n);
+    for (int32_t i = 0; i < n; ++i) {
+        double b = 0.0;
+        for (int32_t k = 0; k < K; ++k, b += 0.5 + unit(rng)) B[i + size_t(k) * n] = b;
+        U[i] = B[i + size_t(intervals) * n];
+    }
+    int32_t M = 1;
+    for (int32_t i = 0; i < n; ++i) M *= K;
+    std::vector<double> V(size_t(M) * Q), X(size_t(n) * P), Y(size_t(Q) * P);
+    for (double &v : V) v = unit(rng);
+    for (int32_t p = 0; p < P; ++p)
+        for (int32_t j = 0; j < n; ++j) X[j + size_t(p) * n] = unit(rng) * U[j];
+
+    size_t bytes[simplex::kScratchBuffers];
+    simplex::scratchBytes(n, K, bytes);
+    std::vector<std::vector<double>> storage;
+    void *blocks[simplex::kScratchBuffers];
+    for (int b = 0; b < simplex::kScratchBuffers; ++b) {
+        storage.emplace_back(bytes[b] / sizeof(double) + 1);
+        blocks[b] = storage.back().data();
+    }
+    for (auto _ : state) {
+        simplex::interpolate(B.data(), N.data(), V.data(), L.data(), U.data(), X.data(), n, M, Q, P,
+                             simplex::Scratch(blocks), Y.data());
+        benchmark::DoNotOptimize(Y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(P));
+}
+// {dimensions, intervals per dimension}
+BENCHMARK(evaluateOnGrid)->Args({2, 20})->Args({4, 8});

@@ -1,0 +1,27 @@
+function models = creepModels()
+%CREEPMODELS  Small log-creep and power-creep models shared by the tests,
+%   with the call of each module on them. Every function takes the sample
+%   count, the state or initial state and the input or desired output.
+lg.dt = 1e-3; lg.r = [0 0.4 1.1]; lg.a = [0 0.25]; lg.w = [0.8 0.3 0.2 0.1];
+lg.c = [0.05 0.03]; lg.nDec = 3; lg.tau = 0.01; lg.nPlay = 3; lg.nCreep = 2;
+lg.M = lg.nPlay + lg.nDec * lg.nCreep;
+simLog = toolboxFunction('simLogCreep');
+invLog = toolboxFunction('invLogCreep');
+lg.simulate = @(N, x0, u) simLog(N, lg.dt, lg.r, lg.a, lg.nDec, lg.tau, lg.nPlay, lg.nCreep, x0, u);
+lg.compensate = @(N, state, y) invLog(N, lg.dt, lg.r, lg.a, lg.w, lg.c, lg.nDec, lg.tau, ...
+    lg.nPlay, lg.nCreep, state, y);
+% The output inverted by the compensator, from simulated columns and inputs.
+creepSum = kron(ones(1, lg.nDec), eye(lg.nCreep));
+lg.output = @(X, u) lg.w(1) * u(:)' + lg.w(2:end) * X(1:lg.nPlay, :) + ...
+    lg.c * (creepSum * X(lg.nPlay + 1:end, :));
+models.log = lg;
+
+pw.dt = 1e-3; pw.r = [0.2 0.5 1 2]; pw.w = [0.7 0.2 0.15 0.1 0.05]; pw.b = 0.4;
+pw.p = 3; pw.nPlay = 4; pw.M = pw.nPlay;
+simPow = toolboxFunction('simPowCreep');
+invPow = toolboxFunction('invPowCreep');
+pw.simulate = @(N, x0, u) simPow(N, pw.dt, pw.r, pw.b, pw.p, pw.nPlay, x0, u);
+pw.compensate = @(N, z, y) invPow(N, pw.dt, pw.r, pw.w, pw.b, pw.p, pw.nPlay, z, y);
+pw.output = @(X, u) pw.w(1) * u(:)' + pw.w(2:end) * X;
+models.pow = pw;
+end

@@ -1,0 +1,138 @@
+function testErrors(modules)
+%TESTERRORS  Every error of the modules through the host: identifier, exact
+%   message, and no argument changed. testErrors(MODULES) checks the listed
+%   modules (default: those compiled on the path).
+%   Octave puts the function name and ': ' before a MEX error's message;
+%   MATLAB reports the message as raised.
+if nargin < 1
+    modules = builtModules();
+end
+if exist('OCTAVE_VERSION', 'builtin')
+    prefix = @(name) [name ': '];
+else
+    prefix = @(name) '';
+end
+
+cases = [callCountCases(); argumentCases()];
+checked = 0;
+for k = 1:size(cases, 1)
+    [name, nout, args, id, message] = cases{k, :};
+    if ~any(strcmp(name, modules))
+        continue
+    end
+    label = sprintf('%s case %d (%s)', name, k, message);
+    before = realDoubleBits(args);
+    f = toolboxFunction(name);
+    results = cell(1, nout);
+    try
+        [results{1:nout}] = f(args{:});
+        error('testErrors:noError', '%s: no error raised', label);
+    catch err
+        assert(strcmp(err.identifier, id), '%s: identifier %s, expected %s', ...
+            label, err.identifier, id);
+        expected = [prefix(func2str(f)) message];
+        assert(strcmp(err.message, expected), '%s: message\n  "%s"\nexpected\n  "%s"', ...
+            label, err.message, expected);
+    end
+    assert(isequal(realDoubleBits(args), before), '%s: an argument changed', label);
+    checked = checked + 1;
+end
+assert(checked > 0, 'no error case applies to %s', strjoin(modules, ', '));
+end
+
+function cases = callCountCases()
+% Each hysteresis module with arguments that would work, and its counts.
+modules = {
+    'simLogCreep', {2, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], 3}
+    'invLogCreep', {1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, zeros(1, 1), 3}
+    'simPowCreep', {2, 0.1, 1, 0.5, 2, 1, 0, [1 5]}
+    'invPowCreep', {1, 0.1, 1, [1 1], 0, 2, 1, zeros(1, 1), 3}
+    };
+id = 'MyToolbox:sim:nrhs';
+outputs = 'Error! 1 Output required.';
+cases = cell(0, 5);
+for m = 1:size(modules, 1)
+    [name, args] = modules{m, :};
+    inputs = sprintf('Error! %d Input required.', numel(args));
+    cases = [cases; {
+        name, 1, args(1:end - 1), id, inputs
+        name, 1, [args, {0}], id, inputs
+        name, 1, {}, id, inputs
+        name, 0, args, id, outputs
+        name, 2, args, id, outputs
+        % Both counts wrong: the input count is reported.
+        name, 0, args(1:end - 1), id, inputs
+        name, 2, [args, {0}], id, inputs
+        }]; %#ok<AGROW>
+end
+end
+
+function cases = argumentCases()
+% Arguments a module cannot use, one fault per case.
+logSim = {3, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], [3 3]};
+logInv = {2, 1e-3, [1 2], [0 0.1], [1 0.5 0.5], [0.1 0.1], 2, 1, 2, 2, zeros(6, 1), [1 2]};
+powSim = {3, 0.1, [1 2], 0.5, 2, 2, [0 0], [1 5]};
+powInv = {2, 0.1, [1 2], [1 0.5 0.5], 0.5, 2, 2, zeros(2, 1), [1 2]};
+% A 3-by-2 grid: breakpoints 0 1 2 and 10 20.
+grid = {[0 1 2; 10 20 0], [2; 1], (1:6)', [0; 10], [2; 20], [1; 20]};
+tooLarge = 'must be a finite count from 0 to 18446744073709551615';
+cases = {
+    'simLogCreep', 1, with(logSim, 1, Inf), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got inf.']
+    'simLogCreep', 1, with(logSim, 5, -1), 'MyToolbox:arg:count', ['Argument 5 (nDec) ' tooLarge '; got -1.']
+    'simLogCreep', 1, with(logSim, 7, NaN), 'MyToolbox:arg:count', ['Argument 7 (nPlay) ' tooLarge '; got nan.']
+    'simLogCreep', 1, with(logSim, 8, 2^64), 'MyToolbox:arg:count', ['Argument 8 (nCreep) ' tooLarge '; got 1.8446744073709552e+19.']
+    'simLogCreep', 1, with(logSim, 9, single([0; 0])), 'MyToolbox:arg:type', 'Argument 9 (x0) must be a real, full double array; it is not of class double.'
+    'simLogCreep', 1, with(logSim, 3, int32(1)), 'MyToolbox:arg:type', 'Argument 3 (r) must be a real, full double array; it is not of class double.'
+    'simLogCreep', 1, with(logSim, 10, 'ab'), 'MyToolbox:arg:type', 'Argument 10 (u) must be a real, full double array; it is not of class double.'
+    'simLogCreep', 1, with(logSim, 4, complex(0.1, 0)), 'MyToolbox:arg:type', 'Argument 4 (a) must be a real, full double array; it is complex.'
+    'simLogCreep', 1, with(logSim, 9, sparse([0; 0])), 'MyToolbox:arg:type', 'Argument 9 (x0) must be a real, full double array; it is sparse.'
+    'simLogCreep', 1, with(logSim, 9, 0), 'MyToolbox:arg:length', 'Argument 9 (x0) must hold at least 2 elements (nPlay + nDec*nCreep); it holds 1.'
+    'simLogCreep', 1, with(logSim, 10, 3), 'MyToolbox:arg:length', 'Argument 10 (u) must hold at least 2 elements (N - 1); it holds 1.'
+    'simLogCreep', 1, with(logSim, 3, []), 'MyToolbox:arg:length', 'Argument 3 (r) must hold at least 1 elements (nPlay); it holds 0.'
+    'simLogCreep', 1, with(logSim, 4, zeros(1, 0)), 'MyToolbox:arg:length', 'Argument 4 (a) must hold at least 1 elements (nCreep); it holds 0.'
+    'simLogCreep', 1, with(with(logSim, 5, 2^40), 8, 2^40), 'MyToolbox:arg:size', 'nCreep*nDec is too large for this platform.'
+    'simLogCreep', 1, with(with(with(logSim, 5, 2^31), 8, 2^32), 7, 1.8e19), 'MyToolbox:arg:size', 'The state length nPlay + nDec*nCreep is too large for this platform.'
+    'invLogCreep', 1, with(logInv, 1, -1), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got -1.']
+    'invLogCreep', 1, with(logInv, 7, Inf), 'MyToolbox:arg:count', ['Argument 7 (nDec) ' tooLarge '; got inf.']
+    'invLogCreep', 1, with(logInv, 12, complex([1 2], 0)), 'MyToolbox:arg:type', 'Argument 12 (y) must be a real, full double array; it is complex.'
+    'invLogCreep', 1, with(logInv, 11, single(zeros(6, 1))), 'MyToolbox:arg:type', 'Argument 11 (state) must be a real, full double array; it is not of class double.'
+    'invLogCreep', 1, with(logInv, 5, [1 0.5]), 'MyToolbox:arg:length', 'Argument 5 (w) must hold at least 3 elements (nPlay + 1); it holds 2.'
+    'invLogCreep', 1, with(logInv, 6, 0.1), 'MyToolbox:arg:length', 'Argument 6 (c) must hold at least 2 elements (nCreep); it holds 1.'
+    'invLogCreep', 1, with(logInv, 11, zeros(5, 1)), 'MyToolbox:arg:length', 'Argument 11 (state) must hold at least 6 elements (nPlay + nDec*nCreep); it holds 5.'
+    'invLogCreep', 1, with(logInv, 12, 1), 'MyToolbox:arg:length', 'Argument 12 (y) must hold at least 2 elements (N); it holds 1.'
+    'invLogCreep', 1, with(logInv, 9, 2^31), 'MyToolbox:arg:size', 'The state length nPlay + nDec*nCreep is 2147483652; at most 2147483647 is supported.'
+    'simPowCreep', 1, with(powSim, 6, -Inf), 'MyToolbox:arg:count', ['Argument 6 (nPlay) ' tooLarge '; got -inf.']
+    'simPowCreep', 1, with(powSim, 7, sparse([0 0])), 'MyToolbox:arg:type', 'Argument 7 (x0) must be a real, full double array; it is sparse.'
+    'simPowCreep', 1, with(powSim, 3, 1), 'MyToolbox:arg:length', 'Argument 3 (r) must hold at least 2 elements (nPlay); it holds 1.'
+    'simPowCreep', 1, with(powSim, 7, 0), 'MyToolbox:arg:length', 'Argument 7 (x0) must hold at least 2 elements (nPlay); it holds 1.'
+    'simPowCreep', 1, with(powSim, 8, 1), 'MyToolbox:arg:length', 'Argument 8 (u) must hold at least 2 elements (N - 1); it holds 1.'
+    'invPowCreep', 1, with(powInv, 1, NaN), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got nan.']
+    'invPowCreep', 1, with(powInv, 9, int32([1 2])), 'MyToolbox:arg:type', 'Argument 9 (y) must be a real, full double array; it is not of class double.'
+    'invPowCreep', 1, with(powInv, 8, complex(zeros(2, 1))), 'MyToolbox:arg:type', 'Argument 8 (z) must be a real, full double array; it is complex.'
+    'invPowCreep', 1, with(powInv, 4, [1 0.5]), 'MyToolbox:arg:length', 'Argument 4 (w) must hold at least 3 elements (nPlay + 1); it holds 2.'
+    'invPowCreep', 1, with(powInv, 8, 0), 'MyToolbox:arg:length', 'Argument 8 (z) must hold at least 2 elements (nPlay); it holds 1.'
+    'invPowCreep', 1, with(powInv, 9, 1), 'MyToolbox:arg:length', 'Argument 9 (y) must hold at least 2 elements (N); it holds 1.'
+    'invPowCreep', 1, with(powInv, 7, 2^31), 'MyToolbox:arg:size', 'Argument 7 (nPlay) is 2147483648; at most 2147483647 is supported.'
+    'simplexInterp', 1, grid(1:5), 'MyToolbox:sim:nrhs', 'At least 6 inputs required; got 5.'
+    'simplexInterp', 1, with(grid, 3, complex((1:6)')), 'MyToolbox:arg:type', 'Argument 3 (V) must be a real, full double array; it is complex.'
+    'simplexInterp', 1, with(grid, 2, [2.5; 1]), 'MyToolbox:arg:value', 'Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5.'
+    'simplexInterp', 1, with(grid, 1, [0 1 1; 10 20 0]), 'MyToolbox:arg:value', 'Argument 1 (B) row 1 must increase strictly over columns 1 to 3; column 3 holds 1 after 1.'
+    'simplexInterp', 1, with(grid, 3, ones(5, 1)), 'MyToolbox:arg:length', 'Argument 3 (V) must have at least 6 rows (one per grid vertex); it has 5.'
+    'simplexInterp', 1, with(grid, 6, [1 20]), 'MyToolbox:arg:shape', 'Argument 6 (X) must have 2 rows (the rows of N); it has 1.'
+    };
+end
+
+function args = with(args, position, value)
+args{position} = value;
+end
+
+function bits = realDoubleBits(args)
+% The bits of every real, full double argument, to see that none changed.
+bits = cell(size(args));
+for k = 1:numel(args)
+    a = args{k};
+    if isa(a, 'double') && isreal(a) && ~issparse(a)
+        bits{k} = typecast(a(:), 'uint64');
+    end
+end
+end

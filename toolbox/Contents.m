@@ -1,0 +1,18 @@
+% Creep toolbox: hysteresis with creep for piezo stages and similar actuators.
+%
+% Simulation
+%   simLogCreep   - Simulate the log-creep hysteresis model over an input sequence.
+%   simPowCreep   - Simulate the power-creep hysteresis model (Windows: simPowCreepW).
+%
+% Compensation (feed-forward, state updated in place)
+%   invLogCreep   - Compensate the log-creep model: inputs for a desired output.
+%   invPowCreep   - Compensate the power-creep model (Windows: invPowCreepW).
+%
+% Interpolation
+%   simplexInterp - Evaluate a simplicial piecewise-affine map on a rectangular grid.
+%
+% Building (in a source checkout)
+%   buildToolbox  - Compile every module with this host's mex command.
+%
+% Each function is a compiled module; its .m file holds the help text and
+% raises MyToolbox:notCompiled when the module is not built for this host.

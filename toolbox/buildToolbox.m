@@ -1,0 +1,93 @@
+function built = buildToolbox(outDir)
+%BUILDTOOLBOX  Compile the toolbox's modules with this host's mex command.
+%   buildToolbox compiles every module whose source is in the checkout this
+%   file belongs to (the folder above toolbox/) and writes the compiled
+%   files into the toolbox folder, beside the help files, so that the
+%   folder is ready for addpath.
+%   buildToolbox(OUTDIR) writes the compiled files into OUTDIR instead.
+%   BUILT = buildToolbox(...) returns the names of the modules built.
+%
+%   Octave: each module becomes <name>.mex, built by mkoctfile --mex with
+%   Octave's own compiler flags plus -ffp-contract=off -fno-fast-math, so
+%   that every product and sum is rounded on its own, as in the CMake build.
+%
+%   MATLAB (needs a C++ compiler set up with mex -setup C++): on Linux with
+%   64-bit array sizes (-R2017b) into <name>.mexa64, on Windows with 32-bit
+%   sizes (-compatibleArrayDims) into <name>.mexw64, the power-creep modules
+%   there under their Windows names simPowCreepW and invPowCreepW. Both use
+%   -O and, with a GNU compiler, -ffp-contract=off -fno-fast-math. MATLAB's
+%   mex supplies its own export rules and API-version query; the CMake build
+%   (see the README) is the one that fixes those exactly.
+%
+%   Example:
+%     cd toolbox; buildToolbox; addpath(pwd); help simLogCreep
+%
+%   See also mex, Contents.
+
+toolboxDir = fileparts(mfilename('fullpath'));
+root = fileparts(toolboxDir);
+if nargin < 1
+    outDir = toolboxDir;
+end
+if ~exist(outDir, 'dir')
+    mkdir(outDir);
+end
+
+% One row per module: name, source, name of the Windows file.
+modules = {
+    'simLogCreep',   'hysteresis/simLogCreep.cpp',   'simLogCreep'
+    'invLogCreep',   'hysteresis/invLogCreep.cpp',   'invLogCreep'
+    'simPowCreep',   'hysteresis/simPowCreep.cpp',   'simPowCreepW'
+    'invPowCreep',   'hysteresis/invPowCreep.cpp',   'invPowCreepW'
+    'simplexInterp', 'simplicial/simplexInterp.cpp', 'simplexInterp'
+    };
+
+isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+gatewayDir = fullfile(root, 'gateway');
+flags = '-ffp-contract=off -fno-fast-math';
+if isOctave
+    % mkoctfile takes its compiler flags from the environment.
+    saved = {getenv('CFLAGS'), getenv('CXXFLAGS')};
+    restore = onCleanup(@() restoreFlags(saved));
+    setenv('CFLAGS', [strtrim(mkoctfile('-p', 'CFLAGS')) ' ' flags]);
+    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' flags]);
+end
+
+built = {};
+for m = 1:size(modules, 1)
+    name = modules{m, 1};
+    source = fullfile(root, modules{m, 2});
+    if ~exist(source, 'file')
+        fprintf('%s: no source %s in this checkout, skipped\n', name, modules{m, 2});
+        continue
+    end
+    includes = {['-I' gatewayDir], ['-I' fileparts(source)]};
+    if isOctave
+        mex(includes{:}, '-o', fullfile(outDir, [name '.mex']), source, ...
+            fullfile(gatewayDir, 'c_mexapi_version.c'));
+    else
+        matlabBuild(name, modules{m, 3}, source, includes, outDir, flags);
+    end
+    fprintf('%s: built into %s\n', name, outDir);
+    built{end + 1} = name; %#ok<AGROW>
+end
+end
+
+function matlabBuild(name, windowsName, source, includes, outDir, flags)
+args = [{'-O', '-outdir', outDir}, includes];
+if ispc
+    args = [args, {'-compatibleArrayDims', '-output', windowsName}];
+else
+    args = [args, {'-R2017b', '-output', name}];
+end
+compiler = mex.getCompilerConfigurations('C++', 'Selected');
+if ~isempty(compiler) && ~isempty(strfind(lower(compiler.Manufacturer), 'gnu'))
+    args = [args, {['CFLAGS=$CFLAGS ' flags], ['CXXFLAGS=$CXXFLAGS ' flags]}];
+end
+mex(args{:}, source);
+end
+
+function restoreFlags(saved)
+setenv('CFLAGS', saved{1});
+setenv('CXXFLAGS', saved{2});
+end

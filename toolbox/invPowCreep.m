@@ -1,0 +1,69 @@
+function varargout = invPowCreep(varargin)
+%INVPOWCREEP  Compensate the power-creep model: inputs for a desired output.
+%   U = invPowCreep(N, dt, r, w, b, p, nPlay, z, y) computes, sample by
+%   sample, the input that makes the power-creep model (see simPowCreep)
+%   produce the desired output y from its present state, and advances the
+%   model state with that input: each play operator takes its update and
+%   then one power-law drift step. The state after the last sample is
+%   written into the array z itself, so the next call continues where this
+%   one ended; splitting y over several calls gives the same result as one.
+%
+%   Arguments (all real double; counts are truncated toward zero; arrays
+%   are read in storage order, any shape; with N = 0 no array is read):
+%     N       sample count, scalar: the number of elements of U.
+%     dt      Euler time step, scalar, in seconds.
+%     r       play thresholds, nPlay elements, in input units (for a piezo
+%             stage: V), positive.
+%     w       weights, nPlay + 1 elements: w(1) is the linear gain (output
+%             units per input unit, e.g. um/V), w(k+1) the weight of play
+%             operator k.
+%     b       creep coefficient, scalar, in input units per second.
+%     p       creep exponent, scalar, not 1; the drift factor is
+%             c = b/(p - 1).
+%     nPlay   number of play operators, scalar count.
+%     z       play states, nPlay elements, in input units. Read, and
+%             overwritten in place.
+%     y       desired output sequence, N elements, in output units (um).
+%
+%   Result:
+%     U       1-by-N input sequence, in input units.
+%
+%   Notes:
+%     The output inverted for each sample with input u is
+%       w(1)*u + sum_k w(k+1)*z(k),
+%     z being the play states after the update with u; the drift acts
+%     after the output is formed. The inversion takes one pass: a first
+%     guess decides which operators the input drags, and U is exact (up to
+%     rounding) whenever that guess drags the same ones.
+%     In-place state: z is an input that changes. Pass a variable that
+%     holds an array of its own, e.g. z = zeros(nPlay, 1), and pass the
+%     same variable again to continue. Copies made by assignment share
+%     their data until one is changed by MATLAB or Octave code, and this
+%     function writes into that shared data: after z2 = z, a call with z
+%     changes z2 too, and a literal or expression passed as z is updated
+%     and lost. Keep a snapshot with snapshot = z*1, which is a new array.
+%     p = 1 makes c infinite (NaN when b = 0): every drift step is then
+%     infinite or NaN, and such values stay in z. A zero threshold turns
+%     that state NaN, and every later input with it. A NaN desired output
+%     gives a NaN input and, with nPlay >= 1 and p ~= 0, a NaN state.
+%     A zero linear gain w(1) gives an infinite first guess (every operator
+%     counts as dragged) or a NaN one (none does).
+%     With N = 0, U is 1-by-0 and z is left unchanged.
+%     The Windows build of this function carries a W at the end of its
+%     name; it takes the same arguments and gives the same bits.
+%     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
+%     results (one result is required), MyToolbox:arg:count,
+%     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
+%     arguments the model cannot use; z is not changed then.
+%
+%   Example:
+%     % One operator (threshold 1 V, weight 1) without drift (b = 0): a
+%     % desired output of 3 needs the input 2, in this call and the next.
+%     z = zeros(1, 1);
+%     U1 = invPowCreep(1, 0.1, 1, [1 1], 0, 2, 1, z, 3)   % 2
+%     z                                                  % 1
+%     U2 = invPowCreep(1, 0.1, 1, [1 1], 0, 2, 1, z, 3)   % 2
+%
+%   See also simPowCreep, invLogCreep, simLogCreep, simplexInterp.
+
+notCompiled(mfilename);

@@ -1,0 +1,57 @@
+function varargout = simPowCreep(varargin)
+%SIMPOWCREEP  Simulate the power-creep hysteresis model over an input sequence.
+%   X = simPowCreep(N, dt, r, b, p, nPlay, x0, u) runs the power-creep
+%   model for N samples and returns its state trajectory. The model is a
+%   bank of nPlay play operators (backlash elements) that all see the same
+%   input; after each play update an operator's state drifts toward the
+%   input by one explicit Euler step of the power law
+%     dz/dt = c*sign(u - z)*(|u - z|/r)^p,  c = b/(p - 1),
+%   so the play states themselves creep.
+%
+%   Arguments (all real double; counts are truncated toward zero, so 2.9
+%   acts as 2 and 0.5 or -0.7 as 0; arrays are read in storage order, any
+%   shape):
+%     N       sample count, scalar: the number of columns of X, at least 1.
+%     dt      Euler time step, scalar, in seconds.
+%     r       play thresholds, nPlay elements, in input units (for a piezo
+%             stage: V): the half-width of each operator's band, positive.
+%             Read only when N >= 2.
+%     b       creep coefficient, scalar, in input units per second.
+%     p       creep exponent, scalar, not 1.
+%     nPlay   number of play operators, scalar count: the rows of X.
+%     x0      initial play states, nPlay elements, in input units.
+%     u       input sequence, at least N - 1 elements, in input units;
+%             u(j) drives step j, and the last sample's input is not used.
+%
+%   Result:
+%     X       nPlay-by-N state trajectory. Column j (j < N) holds the play
+%             outputs for the input u(j), with the drift of the steps
+%             before it; the last column holds the states after the drift
+%             of the last step, with no play update. With N = 1, X is x0 as
+%             a column.
+%
+%   Notes:
+%     The model output that invPowCreep inverts is formed from a column j
+%     and u(j): w(1)*u(j) + w(2:end)'*X(:,j).
+%     A play operator moves only when the input leaves its band strictly.
+%     The drift step is not clamped: a large dt*c carries a state past the
+%     input.
+%     p = 1 makes c infinite (NaN when b = 0): every drift step is then
+%     infinite or NaN. A zero threshold gives NaN from the second column
+%     on; a NaN input sample makes the next column NaN (for p ~= 0).
+%     The Windows build of this function carries a W at the end of its
+%     name; it takes the same arguments and gives the same bits.
+%     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
+%     results (one result is required), MyToolbox:arg:count,
+%     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
+%     arguments the model cannot use; nothing is computed then.
+%
+%   Example:
+%     % One operator (threshold 1 V) at 0 V, input 1 V: the input is at
+%     % the edge of the band, so only the drift moves the state, by
+%     % dt*b/(p - 1) = 0.1*0.5/1:
+%     X = simPowCreep(2, 0.1, 1, 0.5, 2, 1, 0, [1 5])   % X = [0 0.05]
+%
+%   See also invPowCreep, simLogCreep, invLogCreep, simplexInterp.
+
+notCompiled(mfilename);
