@@ -45,6 +45,7 @@ const ModuleCases kModules[] = {
     {"invLogCreep", cases::invLogCreepCases, nullptr},
     {"simPowCreep", cases::simPowCreepCases, cases::replaySimPowCreep},
     {"invPowCreep", cases::invPowCreepCases, cases::replayInvPowCreep},
+    {"simplexInterp", cases::simplexInterpCases, nullptr},
 };
 
 uint64_t bitsOf(double x)

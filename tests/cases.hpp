@@ -41,6 +41,14 @@ inline Argument row(const std::vector<double> &values)
 
 inline Argument scalar(double value) { return row({value}); }
 
+inline Argument matrix(size_t m, size_t n, const std::vector<double> &values)
+{
+    Argument a = row(values);
+    a.m = m;
+    a.n = n;
+    return a;
+}
+
 // A 1-by-n array that no gateway accepts as a double array.
 inline Argument badArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t n)
 {
@@ -79,6 +87,7 @@ void simLogCreepCases(CaseList &cases);
 void invLogCreepCases(CaseList &cases);
 void simPowCreepCases(CaseList &cases);
 void invPowCreepCases(CaseList &cases);
+void simplexInterpCases(CaseList &cases);
 
 // The power-creep modules call pow with non-integral exponents, where the
 // platforms' math libraries may differ in the last bit. Their kernels are

@@ -1,0 +1,131 @@
+// simplexInterp cases: the worked and edge cases of its kernel and module
+// tests, expressed as calls, then seeded random grids with points inside,
+// on breakpoints and bounds, and outside.
+#include "cases.hpp"
+
+#include <limits>
+
+namespace cases {
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X };
+
+// Two dimensions: breakpoints 0, 1, 3 and 10, 20; vertex g is
+// (g mod 3, g div 3); bounds wider than the grid in dimension 1.
+const std::vector<double> kB = {0, 10, 1, 20, 3, kNaN};
+const std::vector<double> kV = {0.1, -0.7, 1.3, 2.9, -3.1, 4.7, -0.0, 0.3, 5.5, -1.25, 0.6, -0.0};
+
+std::vector<Argument> example(const std::vector<double> &points, const std::vector<double> &V = kV)
+{
+    return {matrix(2, 3, kB), matrix(2, 1, {2, 1}), matrix(6, V.size() / 6, V), row({0, 5}), row({3, 25}),
+            matrix(2, points.size() / 2, points)};
+}
+
+void add(CaseList &cases, const std::string &label, const std::vector<Argument> &args, int nlhs = 1)
+{
+    cases.push_back({"simplexInterp " + label, "simplexInterp", nlhs, args});
+}
+
+void namedCases(CaseList &cases)
+{
+    add(cases, "points on vertices, faces, bounds, outside",
+        example({0, 10, 1, 20, 3, 20, 3, 12.5, 2, 20, 0.5, 17.5, 2, 15, 1, 12.5, 0, 15, 3.0000000000000004, 15,
+                 -5e-324, 20, 1, 7, 1, 22, kNaN, 15, 0.5, kNaN, 0.5, 17.5, -0.0, 10}));
+    std::vector<double> nonFinite = kV;
+    nonFinite[2] = kInf;
+    nonFinite[8] = kNaN;
+    add(cases, "non-finite values at zero-weight vertices", example({0, 10, -0.0, 10, 0.5, 10, 2, 10}, nonFinite));
+    std::vector<Argument> infinite = example({3, 20, 3, kInf, 1, 15});
+    infinite[IN_B] = matrix(2, 2, {0, 10, 3, kInf});
+    infinite[IN_N] = matrix(2, 1, {1, 1});
+    infinite[IN_V] = matrix(4, 1, {1, 2, 3, 4});
+    infinite[IN_U] = row({3, kInf});
+    add(cases, "NaN normalised coordinate", infinite);
+    add(cases, "no points", example({}));
+    std::vector<Argument> noOutputs = example({1, 15, 2, 12});
+    noOutputs[IN_V] = matrix(6, 0, {});
+    add(cases, "no outputs", noOutputs);
+    add(cases, "zero dimensions",
+        {matrix(0, 2, {}), matrix(0, 1, {}), matrix(2, 2, {-0.0, 7.0, 2.5, 8.0}), row({}), row({}), matrix(0, 3, {})});
+    std::vector<Argument> further = example({1, 20});
+    further.push_back(scalar(99));
+    add(cases, "a seventh argument and two result slots", further, 2);
+    std::vector<Argument> five = example({1, 20});
+    five.pop_back();
+    add(cases, "five arguments", five);
+
+    const struct { const char *label; int position; Argument value; } broken[] = {
+        {"fractional interval count", IN_N, matrix(2, 1, {2.5, 1})},
+        {"negative interval count", IN_N, matrix(2, 1, {2, -1})},
+        {"NaN interval count", IN_N, matrix(2, 1, {kNaN, 1})},
+        {"interval count beyond the breakpoints", IN_N, matrix(2, 1, {2, 3})},
+        {"breakpoints not increasing", IN_B, matrix(2, 3, {0, 10, 1, 20, 1, 0})},
+        {"NaN breakpoint", IN_B, matrix(2, 3, {0, 10, 1, kNaN, 3, 0})},
+        {"too few vertex rows", IN_V, matrix(5, 1, {1, 2, 3, 4, 5})},
+        {"short lower bounds", IN_L, row({0})},
+        {"breakpoint rows differ", IN_B, matrix(3, 2, {0, 10, 0, 1, 20, 1})},
+        {"point rows differ", IN_X, row({1, 20})},
+        {"interval counts as a row", IN_N, row({2, 1})},
+    };
+    for (const auto &b : broken) {
+        std::vector<Argument> args = example({1, 20});
+        args[b.position] = b.value;
+        add(cases, b.label, args);
+    }
+    addBadArrayCases(cases, "simplexInterp", example({1, 20}), {IN_B, IN_N, IN_V, IN_L, IN_U, IN_X});
+}
+
+void randomCases(CaseList &cases)
+{
+    Values values(20261225);
+    for (int trial = 0; trial < 300; ++trial) {
+        const size_t n = values.count(5), Q = values.count(4), P = values.count(9);
+        std::vector<size_t> counts(n);
+        size_t K = 1, M = 1;
+        for (size_t &c : counts) {
+            c = values.count(4);
+            if (c + 1 > K) K = c + 1;
+            M *= c + 1;
+        }
+        K += values.count(2); // now and then a column beyond every interval count
+        // Rows of strictly increasing breakpoints, the unread tail included.
+        std::vector<double> B(n * K), lower(n), upper(n);
+        for (size_t i = 0; i < n; ++i) {
+            double b = values.uniform(-5.0, 5.0);
+            for (size_t k = 0; k < K; ++k) {
+                B[i + k * n] = b;
+                b += values.uniform(0.1, 2.0);
+            }
+            // Bounds at, inside or beyond the breakpoint range.
+            lower[i] = B[i] - (values.count(3) == 0 ? values.uniform(0.0, 1.0) : 0.0);
+            upper[i] = B[i + counts[i] * n] + (values.count(3) == 0 ? values.uniform(-0.5, 1.0) : 0.0);
+        }
+        std::vector<double> N(counts.begin(), counts.end());
+        // Points: inside, on a breakpoint, or anywhere around the grid.
+        std::vector<double> X(n * P);
+        for (size_t p = 0; p < P; ++p)
+            for (size_t i = 0; i < n; ++i) {
+                const size_t kind = values.count(4);
+                X[i + p * n] = kind == 0 ? B[i + values.count(counts[i] + 1) * n]
+                               : kind == 1 ? values.sometimesSpecial(values.uniform(lower[i] - 1.0, upper[i] + 1.0))
+                                           : values.uniform(lower[i], upper[i]);
+            }
+        add(cases, "random " + std::to_string(trial),
+            {matrix(n, K, B), matrix(n, 1, N), matrix(M, Q, values.vector(M * Q, -4.0, 4.0)), row(lower), row(upper),
+             matrix(n, P, X)});
+    }
+}
+
+} // namespace
+
+void simplexInterpCases(CaseList &cases)
+{
+    namedCases(cases);
+    randomCases(cases);
+}
+
+} // namespace cases
