@@ -2,8 +2,9 @@
 # and tests need are installed. As root (or with password-less sudo) it
 # installs what is missing; otherwise it prints the apt-get line and stops.
 TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind)
-# Octave build, tests and demo; the demo plots through any gnuplot.
-TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11")
+# Octave build, tests and demo; the demo plots through any gnuplot, and
+# Octave cannot draw axes without the font it looks for.
+TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11" fonts-freefont-otf)
 # The Windows cross build and its tests under Wine.
 TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 
