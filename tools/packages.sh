@@ -3,8 +3,9 @@
 # installs what is missing; otherwise it prints the apt-get line and stops.
 TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind)
 # Octave build, tests and demo; the demo plots through any gnuplot, and
-# Octave cannot draw axes without the font it looks for.
-TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11" fonts-freefont-otf)
+# Octave cannot draw axes without the font it looks for nor print PNG
+# files without Ghostscript.
+TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11" fonts-freefont-otf ghostscript)
 # The Windows cross build and its tests under Wine.
 TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 
