@@ -33,28 +33,28 @@ std::vector<double> simulate(const Model &m, count_t N, const std::vector<double
 std::vector<double> reference(const Model &m, count_t N, const std::vector<double> &x0,
                               const std::vector<double> &u)
 {
-    const size_t M = m.stateLength();
+    const count_t M = m.stateLength();
     std::vector<double> z(x0.begin(), x0.begin() + m.nPlay);
     std::vector<std::vector<double>> x(m.nDec, std::vector<double>(m.nCreep));
-    for (size_t d = 0; d < m.nDec; ++d)
-        for (size_t k = 0; k < m.nCreep; ++k) x[d][k] = x0[m.nPlay + d * m.nCreep + k];
+    for (count_t d = 0; d < m.nDec; ++d)
+        for (count_t k = 0; k < m.nCreep; ++k) x[d][k] = x0[m.nPlay + d * m.nCreep + k];
 
     std::vector<double> out(M * N);
-    auto store = [&](size_t column) {
-        for (size_t i = 0; i < m.nPlay; ++i) out[column * M + i] = z[i];
-        for (size_t d = 0; d < m.nDec; ++d)
-            for (size_t k = 0; k < m.nCreep; ++k) out[column * M + m.nPlay + d * m.nCreep + k] = x[d][k];
+    auto store = [&](count_t column) {
+        for (count_t i = 0; i < m.nPlay; ++i) out[column * M + i] = z[i];
+        for (count_t d = 0; d < m.nDec; ++d)
+            for (count_t k = 0; k < m.nCreep; ++k) out[column * M + m.nPlay + d * m.nCreep + k] = x[d][k];
     };
-    for (size_t j = 0; j + 1 < N; ++j) {
-        for (size_t i = 0; i < m.nPlay; ++i) {
+    for (count_t j = 0; j + 1 < N; ++j) {
+        for (count_t i = 0; i < m.nPlay; ++i) {
             const double e = u[j] - z[i];
             if (e > m.r[i]) z[i] = u[j] - m.r[i];
             else if (e < -m.r[i]) z[i] = u[j] + m.r[i];
         }
         store(j);
-        for (size_t d = 0; d < m.nDec; ++d) {
+        for (count_t d = 0; d < m.nDec; ++d) {
             const double q = (1.0 / (std::pow(10.0, double(d)) * m.tau)) * m.dt;
-            for (size_t k = 0; k < m.nCreep; ++k) {
+            for (count_t k = 0; k < m.nCreep; ++k) {
                 const double s = u[j] - x[d][k];
                 const double h = s + m.a[k] <= 0.0 ? s + m.a[k] : 0.0;
                 const double D = s - m.a[k] >= h ? s - m.a[k] : h;

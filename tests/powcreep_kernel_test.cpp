@@ -37,14 +37,14 @@ std::vector<double> reference(const Model &m, count_t N, const std::vector<doubl
 {
     const double step = m.dt * (m.b / (m.p - 1.0));
     std::vector<double> z(x0), out;
-    for (size_t j = 0; j + 1 < N; ++j) {
-        for (size_t k = 0; k < m.nPlay; ++k) {
+    for (count_t j = 0; j + 1 < N; ++j) {
+        for (count_t k = 0; k < m.nPlay; ++k) {
             const double e = u[j] - z[k];
             if (e > m.r[k]) z[k] = u[j] - m.r[k];
             else if (e < -m.r[k]) z[k] = u[j] + m.r[k];
         }
         out.insert(out.end(), z.begin(), z.end());
-        for (size_t k = 0; k < m.nPlay; ++k) {
+        for (count_t k = 0; k < m.nPlay; ++k) {
             const double d = u[j] - z[k];
             const double drift = std::pow(std::fabs(d) / m.r[k], m.p) * step;
             z[k] = d >= 0 ? z[k] + drift : z[k] - drift;
@@ -193,16 +193,16 @@ Compensation referenceCompensation(count_t nPlay, const std::vector<double> &r, 
         std::vector<int> cls(nPlay, 0); // +1 pushed up, -1 pushed down
         if (nPlay > 0) {
             double S = 0.0;
-            for (size_t k = 0; k < nPlay; ++k) S = S + w[k + 1] * z[k];
+            for (count_t k = 0; k < nPlay; ++k) S = S + w[k + 1] * z[k];
             const double guess = (target - S) / w[0];
-            for (size_t k = 0; k < nPlay; ++k) {
+            for (count_t k = 0; k < nPlay; ++k) {
                 const double e = guess - z[k];
                 cls[k] = e >= r[k] ? 1 : e <= -r[k] ? -1 : 0;
             }
         }
         auto sum = [&](int which, bool thresholds, bool states) {
             double total = 0.0;
-            for (size_t k = 0; k < nPlay; ++k)
+            for (count_t k = 0; k < nPlay; ++k)
                 if (cls[k] == which)
                     total = total + (thresholds ? r[k] : states ? z[k] : 1.0) * w[k + 1];
             return total;
@@ -211,13 +211,13 @@ Compensation referenceCompensation(count_t nPlay, const std::vector<double> &r, 
                      Wdown = sum(-1, false, false), Zhold = sum(0, false, true);
         const double v = ((Rup + (target - Zhold)) - Rdown) / (Wdown + (Wup + w[0]));
         u.push_back(v);
-        for (size_t k = 0; k < nPlay; ++k) {
+        for (count_t k = 0; k < nPlay; ++k) {
             const double e = v - z[k];
             if (e >= r[k]) z[k] = v - r[k];
             else if (e <= -r[k]) z[k] = v + r[k];
         }
         const double c = b / (p - 1.0);
-        for (size_t k = 0; k < nPlay; ++k) {
+        for (count_t k = 0; k < nPlay; ++k) {
             const double f = (v - z[k]) / r[k];
             const double rate = f >= 0 ? std::pow(f, p) * c : std::pow((z[k] - v) / r[k], p) * -c;
             z[k] = z[k] + rate * dt;
@@ -274,22 +274,22 @@ TEST(PowCreepCompensator, SimulatorReproducesTheDesiredOutputs)
         std::vector<double> X((N + 1) * nPlay);
         powcreep::eulerC(N + 1, dt, r.data(), 0.0, p, nPlay, z0.data(), u.data(), X.data());
 
-        for (size_t j = 0; j < N; ++j) {
+        for (count_t j = 0; j < N; ++j) {
             ++samples;
             const double *before = j == 0 ? z0.data() : &X[(j - 1) * nPlay];
             const double *after = &X[j * nPlay];
             double S = 0.0;
-            for (size_t k = 0; k < nPlay; ++k) S += w[k + 1] * before[k];
+            for (count_t k = 0; k < nPlay; ++k) S += w[k + 1] * before[k];
             const double firstGuess = (y[j] - S) / w[0];
             bool sameClasses = true, pushed = false;
-            for (size_t k = 0; k < nPlay; ++k) {
+            for (count_t k = 0; k < nPlay; ++k) {
                 const play::Push cls = play::compensatorPush(before[k], r[k], c.u[j]);
                 sameClasses = sameClasses && cls == play::compensatorPush(before[k], r[k], firstGuess);
                 pushed = pushed || cls != play::Push::none;
             }
             if (!sameClasses) continue;
             double output = w[0] * c.u[j], scale = std::fabs(output) + std::fabs(y[j]);
-            for (size_t k = 0; k < nPlay; ++k) {
+            for (count_t k = 0; k < nPlay; ++k) {
                 output += w[k + 1] * after[k];
                 scale += std::fabs(w[k + 1] * after[k]) + std::fabs(w[k + 1] * r[k]);
             }
