@@ -6,15 +6,17 @@
 # names its folder of .mexw64 files (with TOOLBOX_WINDOWS on: the cross
 # build inside this build). Without any there, the Windows archive is
 # skipped with a message.
+# With TOOLBOX_WINDOWS on, the cross build's folder is always taken, so a
+# value cached by an earlier configure without it cannot point elsewhere.
+set(TOOLBOX_WINDOWS_MODULE_DIR ${CMAKE_BINARY_DIR}-windows/toolbox CACHE PATH
+  "Folder of the Windows .mexw64 modules for the Windows package")
 if(TOOLBOX_WINDOWS)
   set(windows_module_dir ${TOOLBOX_WINDOWS_BUILD_DIR}/toolbox)
   set(windows_build windows)
 else()
-  set(windows_module_dir ${CMAKE_BINARY_DIR}-windows/toolbox)
+  set(windows_module_dir ${TOOLBOX_WINDOWS_MODULE_DIR})
   set(windows_build)
 endif()
-set(TOOLBOX_WINDOWS_MODULE_DIR ${windows_module_dir} CACHE PATH
-  "Folder of the Windows .mexw64 modules for the Windows package")
 set(TOOLBOX_PACKAGE_DIR ${CMAKE_BINARY_DIR}/packages)
 get_property(package_modules GLOBAL PROPERTY TOOLBOX_MODULES)
 
@@ -32,7 +34,7 @@ function(toolbox_add_package platform module_dir extension format)
 endfunction()
 
 toolbox_add_package(linux ${TOOLBOX_OUTPUT_DIR} mexa64 tar.gz ${package_modules})
-toolbox_add_package(windows ${TOOLBOX_WINDOWS_MODULE_DIR} mexw64 zip ${windows_build})
+toolbox_add_package(windows ${windows_module_dir} mexw64 zip ${windows_build})
 if(TARGET octave_modules)
   toolbox_add_package(octave ${TOOLBOX_OUTPUT_DIR} mex tar.gz octave_modules)
 endif()
