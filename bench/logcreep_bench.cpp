@@ -29,10 +29,8 @@ static void compensateLogCreep(benchmark::State &state)
     for (count_t j = 0; j < N; ++j) y[j] = double(j % 200) / 20.0;
     for (auto _ : state) {
         std::vector<double> x(M, 0.0);
-        for (count_t j = 0; j < N; ++j) {
-            logcreep::compensate(r.data(), w.data(), c.data(), nPlay, nCreep, nDec, x.data(), &u[j], y[j]);
-            logcreep::updateState(x.data(), &u[j], 1e-3, nPlay, nCreep, double(nDec), 0.05, r.data(), a.data());
-        }
+        logcreep::compensateSamples(N, 1e-3, r.data(), a.data(), w.data(), c.data(), nDec, 0.05, nPlay, nCreep,
+                                    x.data(), y.data(), u.data());
         benchmark::DoNotOptimize(u.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(N));

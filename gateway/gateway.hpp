@@ -67,11 +67,6 @@ inline void checkInputsAtLeast(int nrhs, int requiredInputs)
         raise(kCallCountId, "At least %d inputs required; got %d.", requiredInputs, nrhs);
 }
 
-inline bool isRealFullDouble(const mxArray *a)
-{
-    return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
-}
-
 // A count argument truncated toward zero; anything that is not finite, is
 // -1 or less, or does not fit count_t is refused.
 inline count_t countArgument(const Arguments &args, int index)

@@ -39,9 +39,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *y = arrayArgument(args, IN_Y, N, "N");
 
     double *u = createResult(plhs, 1, N);
-    const count_t decades = logcreep::creepDecades(nDec, nCreep);
-    for (count_t i = 0; i < N; ++i) {
-        logcreep::compensate(r, w, c, nPlay, nCreep, decades, state, &u[i], y[i]);
-        logcreep::updateState(state, &u[i], dt, nPlay, nCreep, double(decades), tau, r, a);
-    }
+    logcreep::compensateSamples(N, dt, r, a, w, c, logcreep::creepDecades(nDec, nCreep), tau, nPlay, nCreep,
+                                state, y, u);
 }

@@ -116,6 +116,18 @@ inline void updateState(double *state, const double *u, double dt, count_t nPlay
     }
 }
 
+// Compensates the N desired outputs y into out, sample by sample, leaving
+// in state the state after the last sample.
+inline void compensateSamples(count_t N, double dt, const double *r, const double *a, const double *w,
+                              const double *c, count_t nDec, double tau, count_t nPlay, count_t nCreep,
+                              double *state, const double *y, double *out)
+{
+    for (count_t i = 0; i < N; ++i) {
+        compensate(r, w, c, nPlay, nCreep, nDec, state, out + i, y[i]);
+        updateState(state, out + i, dt, nPlay, nCreep, double(nDec), tau, r, a);
+    }
+}
+
 } // namespace logcreep
 
 #endif

@@ -26,12 +26,8 @@ struct Model {
 std::vector<double> compensateAll(const Model &m, std::vector<double> &state, const std::vector<double> &y)
 {
     std::vector<double> u(y.size());
-    for (size_t i = 0; i < y.size(); ++i) {
-        logcreep::compensate(m.r.data(), m.w.data(), m.c.data(), m.nPlay, m.nCreep, m.nDec, state.data(),
-                             &u[i], y[i]);
-        logcreep::updateState(state.data(), &u[i], m.dt, m.nPlay, m.nCreep, double(m.nDec), m.tau,
-                              m.r.data(), m.a.data());
-    }
+    logcreep::compensateSamples(y.size(), m.dt, m.r.data(), m.a.data(), m.w.data(), m.c.data(), m.nDec, m.tau,
+                                m.nPlay, m.nCreep, state.data(), y.data(), u.data());
     return u;
 }
 
