@@ -1,60 +1,101 @@
-# toolbox_add_module(<name> SOURCE <file> [WITHOUT_LIBMEX] [WITHOUT_LIBM])
+# toolbox_add_module(<name> SOURCE <file> [WITHOUT_LIBM])
 #
-# One MEX module, written into TOOLBOX_OUTPUT_DIR. On Linux: <name>.mexa64,
-# exporting exactly mexFunction and mexfilerequiredapiversion in version node
-# MEX, needing libmx.so, libmex.so, libm.so.6, libpthread.so.0, libc.so.6 in
-# that order (libmex and libm left out on request), and neither libstdc++ nor
-# libgcc_s. On Windows: see WindowsModule.cmake.
+# One MEX module from one source, written into TOOLBOX_OUTPUT_DIR under its
+# platform's file name. No exceptions or RTTI, and the C driver links it, so
+# that no module needs the C++ runtime. The target's TOOLBOX_NEEDED property
+# lists the libraries its file must need, in order, for the contract tests;
+# the global property TOOLBOX_MODULES lists every module.
+#
+# Linux: <name>.mexa64, exporting exactly mexFunction and
+# mexfilerequiredapiversion in version node MEX, needing libmx.so,
+# libmex.so, libm.so.6 (left out WITHOUT_LIBM), libpthread.so.0 and
+# libc.so.6 in that order.
+#
+# Windows (mingw-w64): <file>.mexw64, <file> being the module's Windows name
+# (toolbox/windowsNames.txt); a DLL whose export directory carries that name
+# and exports exactly mexFunction, importing libmex.dll, libmx.dll,
+# KERNEL32.dll and msvcrt.dll in that order. libgcc and pow are linked in,
+# counts are signed 32-bit (count_t) and results are created through
+# mxCreateDoubleMatrix_700.
 set(TOOLBOX_GATEWAY_DIR ${CMAKE_CURRENT_LIST_DIR}/../gateway)
-if(WIN32)
-  set(TOOLBOX_MODULE_SUFFIX ".mexw64")
-  include(${CMAKE_CURRENT_LIST_DIR}/WindowsModule.cmake)
-else()
-  set(TOOLBOX_MODULE_SUFFIX ".mexa64")
-endif()
 
 # Modules are C++ sources linked by the C driver; without this CMake would
 # append the C++ runtime to their link line.
 set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
 
-function(toolbox_add_module name)
-  if(WIN32)
-    toolbox_add_windows_module(${name} ${ARGN})
-    return()
+if(WIN32)
+  set(TOOLBOX_MODULE_SUFFIX ".mexw64")
+  # Messages are formatted the C99 way (%llu, "inf", two-digit exponents),
+  # not msvcrt's way.
+  add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+  # No runtime DLL beyond the system's own: libgcc (and for the test
+  # programs libstdc++) are linked in.
+  add_link_options(-static-libgcc $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-static>)
+  # Test programs and the runtime DLLs share one folder, where Windows looks
+  # for a program's DLLs first.
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(CMAKE_CROSSCOMPILING)
+    # Test programs run under Wine, in a prefix of the build tree's own.
+    set(TOOLBOX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/wine-run.sh ${TOOLBOX_WINE_PREFIX})
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 MOD "WITHOUT_LIBMEX;WITHOUT_LIBM" "SOURCE" "")
-  add_library(${name} MODULE ${MOD_SOURCE} ${TOOLBOX_GATEWAY_DIR}/c_mexapi_version.c)
+else()
+  set(TOOLBOX_MODULE_SUFFIX ".mexa64")
+endif()
+
+# The module's file name on Windows: its line in windowsNames.txt, or its own.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../toolbox/windowsNames.txt TOOLBOX_WINDOWS_NAMES REGEX "^[A-Za-z]")
+function(toolbox_windows_name name out)
+  set(file ${name})
+  foreach(line IN LISTS TOOLBOX_WINDOWS_NAMES)
+    if(line MATCHES "^${name}[ \t]+([A-Za-z0-9_]+)")
+      set(file ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
+function(toolbox_add_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 MOD "WITHOUT_LIBM" "SOURCE" "")
+  set(file ${name})
+  if(WIN32)
+    toolbox_windows_name(${name} file)
+  endif()
+  add_library(${name} MODULE ${MOD_SOURCE})
   target_include_directories(${name} PRIVATE ${TOOLBOX_GATEWAY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  # No exceptions or RTTI: modules must not need the C++ runtime, and they
-  # are linked by the C driver so that it is not added.
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
+    OUTPUT_NAME ${file}
     SUFFIX ${TOOLBOX_MODULE_SUFFIX}
     LINKER_LANGUAGE C
-    POSITION_INDEPENDENT_CODE ON
-    SKIP_BUILD_RPATH ON
     LIBRARY_OUTPUT_DIRECTORY ${TOOLBOX_OUTPUT_DIR})
-  # --no-as-needed keeps every listed library, in order, also where the
-  # compiler defaults to --as-needed (Ubuntu); libpthread.so.0 is named
-  # explicitly because a plain -lpthread adds nothing on current glibc.
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${TOOLBOX_GATEWAY_DIR}/mexFunction.map
-    -Wl,--no-undefined -Wl,--no-as-needed)
-  set(libs toolbox::mx)
-  set(needed libmx.so)
-  if(NOT MOD_WITHOUT_LIBMEX)
-    list(APPEND libs toolbox::mex)
-    list(APPEND needed libmex.so)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  if(WIN32)
+    # The .def file limits the exports to mexFunction; the linker names the
+    # export directory after the output file. Imports follow link order:
+    # libmex before libmx, then the toolchain's runtime.
+    target_sources(${name} PRIVATE ${TOOLBOX_GATEWAY_DIR}/mexFunction.def)
+    target_compile_definitions(${name} PRIVATE MX_COMPAT_32)
+    target_link_libraries(${name} PRIVATE toolbox::mex toolbox::mx)
+    set(needed libmex.dll libmx.dll KERNEL32.dll msvcrt.dll)
+  else()
+    target_sources(${name} PRIVATE ${TOOLBOX_GATEWAY_DIR}/c_mexapi_version.c)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON SKIP_BUILD_RPATH ON)
+    # --no-as-needed keeps every listed library, in order, also where the
+    # compiler defaults to --as-needed (Ubuntu); libpthread.so.0 is named
+    # explicitly because a plain -lpthread adds nothing on current glibc.
+    target_link_options(${name} PRIVATE
+      -Wl,--version-script=${TOOLBOX_GATEWAY_DIR}/mexFunction.map -Wl,--no-as-needed)
+    set(libs toolbox::mx toolbox::mex)
+    set(needed libmx.so libmex.so)
+    if(NOT MOD_WITHOUT_LIBM)
+      list(APPEND libs -l:libm.so.6)
+      list(APPEND needed libm.so.6)
+    endif()
+    target_link_libraries(${name} PRIVATE ${libs} -l:libpthread.so.0)
+    list(APPEND needed libpthread.so.0 libc.so.6)
   endif()
-  if(NOT MOD_WITHOUT_LIBM)
-    list(APPEND libs -l:libm.so.6)
-    list(APPEND needed libm.so.6)
-  endif()
-  list(APPEND libs -l:libpthread.so.0)
-  list(APPEND needed libpthread.so.0 libc.so.6)
-  target_link_libraries(${name} PRIVATE ${libs})
-  # What the module's file must list as needed, in order, for the tests.
   set_target_properties(${name} PROPERTIES TOOLBOX_NEEDED "${needed}")
   set_property(GLOBAL APPEND PROPERTY TOOLBOX_MODULES ${name})
 endfunction()

@@ -1,36 +1,9 @@
-# The toolbox in GNU Octave. Included after every module is declared:
-#
-# - the help files (toolbox/*.m) are copied into TOOLBOX_OUTPUT_DIR;
-# - every module of the global property TOOLBOX_MODULES is built once more,
-#   from the same sources, as <name>.mex with Octave's `mkoctfile --mex`,
-#   beside the .mexa64 files (the module sources then see Octave's mex.h);
-# - the Octave tests run in octave-cli against both the Octave build and the
-#   Linux .mexa64 files themselves, loaded into Octave as .mex files;
-# - the demo and the user build script run as tests too.
+# The toolbox in GNU Octave: every module of the global property
+# TOOLBOX_MODULES is built once more, from the same sources, as <name>.mex
+# with Octave's `mkoctfile --mex`, beside the .mexa64 files (the module
+# sources then see Octave's mex.h). Included after every module is declared;
+# without Octave there are no Octave modules and no Octave tests.
 get_property(toolbox_modules GLOBAL PROPERTY TOOLBOX_MODULES)
-
-# The help files with what they need (toolbox/private), relative to
-# TOOLBOX_HELP_DIR; the build script stays in the source tree, where the
-# module sources are.
-set(TOOLBOX_HELP_DIR ${PROJECT_SOURCE_DIR}/toolbox)
-file(GLOB_RECURSE TOOLBOX_HELP_FILES CONFIGURE_DEPENDS RELATIVE ${TOOLBOX_HELP_DIR} ${TOOLBOX_HELP_DIR}/*.m)
-list(REMOVE_ITEM TOOLBOX_HELP_FILES buildToolbox.m)
-
-# Copies of the help files into a toolbox folder; appends them to outputs.
-function(toolbox_copy_help_files folder outputs)
-  set(copies ${${outputs}})
-  foreach(file IN LISTS TOOLBOX_HELP_FILES)
-    add_custom_command(OUTPUT ${folder}/${file}
-      COMMAND ${CMAKE_COMMAND} -E copy ${TOOLBOX_HELP_DIR}/${file} ${folder}/${file}
-      DEPENDS ${TOOLBOX_HELP_DIR}/${file} VERBATIM)
-    list(APPEND copies ${folder}/${file})
-  endforeach()
-  set(${outputs} ${copies} PARENT_SCOPE)
-endfunction()
-
-set(help_copies)
-toolbox_copy_help_files(${TOOLBOX_OUTPUT_DIR} help_copies)
-add_custom_target(toolbox_help ALL DEPENDS ${help_copies})
 
 find_program(TOOLBOX_MKOCTFILE mkoctfile)
 find_program(TOOLBOX_OCTAVE octave-cli)
@@ -80,75 +53,3 @@ foreach(module IN LISTS toolbox_modules)
   list(APPEND octave_modules ${output})
 endforeach()
 add_custom_target(octave_modules ALL DEPENDS ${octave_modules})
-
-# The tests are declared where the top level enables testing.
-if(NOT TOOLBOX_TESTS OR Matlab_ROOT_DIR)
-  return()
-endif()
-
-# The Linux files in Octave: copied as .mex, with the help files, into a
-# folder of their own. They need libmx.so and libmex.so, which here provide
-# nothing but their sonames and libmx's version node v7.3; Octave, loaded
-# first, supplies every MEX operation, mxCreateDoubleMatrix@v7.3 included.
-set(octave_test_dir ${PROJECT_SOURCE_DIR}/tests/octave)
-set(runtime_stub_dir ${CMAKE_BINARY_DIR}/octave/runtime-stub)
-foreach(lib mx mex)
-  add_library(octave_stub_${lib} SHARED ${octave_test_dir}/runtime_stub.c)
-  set_target_properties(octave_stub_${lib} PROPERTIES
-    OUTPUT_NAME ${lib} LIBRARY_OUTPUT_DIRECTORY ${runtime_stub_dir})
-endforeach()
-target_link_options(octave_stub_mx PRIVATE -Wl,--version-script=${octave_test_dir}/runtime_stub_mx.map)
-set_target_properties(octave_stub_mx PROPERTIES LINK_DEPENDS ${octave_test_dir}/runtime_stub_mx.map)
-
-set(linux_in_octave_dir ${CMAKE_BINARY_DIR}/octave/linux-modules)
-set(linux_copies)
-foreach(module IN LISTS toolbox_modules)
-  set(copy ${linux_in_octave_dir}/${module}.mex)
-  add_custom_command(OUTPUT ${copy}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${module}> ${copy}
-    DEPENDS ${module} VERBATIM)
-  list(APPEND linux_copies ${copy})
-endforeach()
-toolbox_copy_help_files(${linux_in_octave_dir} linux_copies)
-add_custom_target(octave_linux_modules ALL DEPENDS ${linux_copies} octave_stub_mx octave_stub_mex)
-
-# Octave code for --eval; statements are separated by commas, since CMake
-# would escape semicolons in function arguments.
-# Every Octave test runs through runToolboxTest, which puts one toolbox
-# folder on the path, makes sure each listed module is a compiled file there,
-# and exits non-zero on any failure.
-list(JOIN toolbox_modules "','" module_list)
-set(module_cell "{'${module_list}'}")
-set(octave_command ${TOOLBOX_OCTAVE} --norc --no-history --quiet --no-window-system)
-
-function(toolbox_add_octave_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "" "" "EVAL;ENVIRONMENT")
-  add_test(NAME ${name}
-    COMMAND ${octave_command} --eval "addpath('${octave_test_dir}'); ${T_EVAL}")
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
-endfunction()
-
-file(GLOB octave_tests CONFIGURE_DEPENDS ${octave_test_dir}/test*.m)
-foreach(file IN LISTS octave_tests)
-  get_filename_component(test ${file} NAME_WE)
-  toolbox_add_octave_test(octave.${test}
-    EVAL "runToolboxTest('${test}', '${TOOLBOX_OUTPUT_DIR}', ${module_cell})")
-  toolbox_add_octave_test(octave_linux_modules.${test}
-    EVAL "runToolboxTest('${test}', '${linux_in_octave_dir}', ${module_cell})"
-    ENVIRONMENT LD_LIBRARY_PATH=${runtime_stub_dir})
-endforeach()
-
-toolbox_add_octave_test(octave_linux_modules.sameBitsAsOctaveBuild
-  EVAL "compareBuilds('${TOOLBOX_OUTPUT_DIR}', '${linux_in_octave_dir}', ${module_cell})"
-  ENVIRONMENT LD_LIBRARY_PATH=${runtime_stub_dir})
-
-# The user build script, as a user would run it, into a folder of its own;
-# its modules must be the ones CMake builds and give the same bits.
-set(user_build_dir ${CMAKE_BINARY_DIR}/octave/user-build)
-toolbox_add_octave_test(octave.buildToolbox
-  EVAL "checkBuildScript('${TOOLBOX_HELP_DIR}', '${user_build_dir}', '${TOOLBOX_OUTPUT_DIR}', ${module_cell})")
-
-set(demo_dir ${CMAKE_BINARY_DIR}/demo)
-file(MAKE_DIRECTORY ${demo_dir})
-toolbox_add_octave_test(octave.demo
-  EVAL "addpath('${TOOLBOX_OUTPUT_DIR}', '${PROJECT_SOURCE_DIR}/examples'), creepDemo('${demo_dir}')")

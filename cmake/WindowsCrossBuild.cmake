@@ -1,7 +1,7 @@
 # With TOOLBOX_WINDOWS on, a Linux build also cross-builds the Windows
 # modules and their tests in <build>/windows (toolchain file
-# mingw-w64-x86_64.cmake), takes the Windows tests, run under Wine, into its
-# own test list, and adds the differential check of both builds' modules.
+# mingw-w64-x86_64.cmake); tests/ takes the Windows tests, run under Wine,
+# into this build's test list, with the differential check of both builds.
 include(ExternalProject)
 set(TOOLBOX_WINDOWS_BUILD_DIR ${CMAKE_BINARY_DIR}/windows)
 ExternalProject_Add(windows
@@ -14,24 +14,3 @@ ExternalProject_Add(windows
     -DTOOLBOX_BENCHMARKS=OFF
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
-
-if(NOT TOOLBOX_TESTS)
-  return()
-endif()
-
-# The Windows build's tests, once it has been built; until then a failing
-# stand-in says what is missing.
-set(windows_tests ${TOOLBOX_WINDOWS_BUILD_DIR}/tests/CTestTestfile.cmake)
-file(WRITE ${CMAKE_BINARY_DIR}/WindowsTests.cmake
-  "if(EXISTS \"${windows_tests}\")\n"
-  "  include(\"${windows_tests}\")\n"
-  "else()\n"
-  "  add_test(windows.not_built \"${CMAKE_COMMAND}\" -E false)\n"
-  "endif()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/WindowsTests.cmake)
-
-add_test(NAME windows.differential
-  COMMAND ${PROJECT_SOURCE_DIR}/tests/differential.sh
-    $<TARGET_FILE:caserunner> ${TOOLBOX_WINDOWS_BUILD_DIR}/bin/caserunner.exe
-    ${PROJECT_SOURCE_DIR}/tests/wine-run.sh ${TOOLBOX_WINDOWS_BUILD_DIR}/wineprefix
-    ${CMAKE_BINARY_DIR}/differential)

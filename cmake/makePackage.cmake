@@ -2,10 +2,7 @@
 #       -DSOURCE_DIR=... -DSTAGE_DIR=... -DARCHIVE=....tar.gz|.zip -P makePackage.cmake
 #
 # Stages toolbox/ with every MODULE_DIR/*.EXTENSION, the help files of
-# HELP_DIR (with private/), README.md and LICENSE, and archives it. A
-# module file whose name is a help file's name plus W (the Windows files of
-# the power-creep modules) gets that help file under its own name, and every
-# help file then refers to it by that name.
+# HELP_DIR (with private/), README.md and LICENSE, and archives it.
 file(GLOB modules ${MODULE_DIR}/*.${EXTENSION})
 if(NOT modules)
   message(STATUS "No *.${EXTENSION} files in ${MODULE_DIR}: ${ARCHIVE} skipped")
@@ -21,12 +18,17 @@ file(GLOB private_files ${HELP_DIR}/private/*.m)
 file(COPY ${private_files} DESTINATION ${toolbox}/private)
 file(COPY ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LICENSE DESTINATION ${toolbox})
 
+# A module whose file carries its Windows name (toolbox/windowsNames.txt)
+# gets its help file under that name, and every help file then refers to it
+# by that name.
+file(STRINGS ${SOURCE_DIR}/toolbox/windowsNames.txt windows_names REGEX "^[A-Za-z]")
 set(renames)
-foreach(module IN LISTS modules)
-  get_filename_component(name ${module} NAME_WE)
-  string(REGEX REPLACE "W$" "" base ${name})
-  if(NOT EXISTS ${HELP_DIR}/${name}.m AND EXISTS ${HELP_DIR}/${base}.m)
-    list(APPEND renames ${base})
+foreach(line IN LISTS windows_names)
+  string(REGEX REPLACE "[ \t]+" ";" line "${line}")
+  list(GET line 0 base)
+  list(GET line 1 name)
+  if(EXISTS ${MODULE_DIR}/${name}.${EXTENSION} AND NOT name STREQUAL base)
+    list(APPEND renames "${base}>${name}")
     list(REMOVE_ITEM help_files ${HELP_DIR}/${base}.m)
     list(APPEND help_files ${HELP_DIR}/${base}.m>${name})
   endif()
@@ -41,11 +43,15 @@ foreach(entry IN LISTS help_files)
     list(GET entry 1 name)
   endif()
   file(READ ${file} text)
-  foreach(base IN LISTS renames)
+  foreach(rename IN LISTS renames)
+    string(REPLACE ">" ";" rename "${rename}")
+    list(GET rename 0 base)
+    list(GET rename 1 windows)
     string(TOUPPER ${base} upper)
-    # Whole names only: a name already followed by W stays as it is.
-    string(REGEX REPLACE "${base}([^A-Za-z0-9_])" "${base}W\\1" text "${text}")
-    string(REGEX REPLACE "${upper}([^A-Za-z0-9_])" "${upper}W\\1" text "${text}")
+    string(TOUPPER ${windows} windows_upper)
+    # Whole names only: a name already followed by a name character stays.
+    string(REGEX REPLACE "${base}([^A-Za-z0-9_])" "${windows}\\1" text "${text}")
+    string(REGEX REPLACE "${upper}([^A-Za-z0-9_])" "${windows_upper}\\1" text "${text}")
   endforeach()
   file(WRITE ${toolbox}/${name}.m "${text}")
 endforeach()

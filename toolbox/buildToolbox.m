@@ -33,15 +33,15 @@ if ~exist(outDir, 'dir')
     mkdir(outDir);
 end
 
-% One row per module: name, source, name of the Windows file.
+% One row per module: name and source. The Windows file names come from
+% windowsNames.txt beside this file.
 modules = {
-    'simLogCreep',   'hysteresis/simLogCreep.cpp',   'simLogCreep'
-    'invLogCreep',   'hysteresis/invLogCreep.cpp',   'invLogCreep'
-    'simPowCreep',   'hysteresis/simPowCreep.cpp',   'simPowCreepW'
-    'invPowCreep',   'hysteresis/invPowCreep.cpp',   'invPowCreepW'
-    'simplexInterp', 'simplicial/simplexInterp.cpp', 'simplexInterp'
+    'simLogCreep',   'hysteresis/simLogCreep.cpp'
+    'invLogCreep',   'hysteresis/invLogCreep.cpp'
+    'simPowCreep',   'hysteresis/simPowCreep.cpp'
+    'invPowCreep',   'hysteresis/invPowCreep.cpp'
+    'simplexInterp', 'simplicial/simplexInterp.cpp'
     };
-
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 gatewayDir = fullfile(root, 'gateway');
 flags = '-ffp-contract=off -fno-fast-math';
@@ -66,7 +66,7 @@ for m = 1:size(modules, 1)
         mex(includes{:}, '-o', fullfile(outDir, [name '.mex']), source, ...
             fullfile(gatewayDir, 'c_mexapi_version.c'));
     else
-        matlabBuild(name, modules{m, 3}, source, includes, outDir, flags);
+        matlabBuild(name, windowsName(toolboxDir, name), source, includes, outDir, flags);
     end
     fprintf('%s: built into %s\n', name, outDir);
     built{end + 1} = name; %#ok<AGROW>
@@ -90,4 +90,14 @@ end
 function restoreFlags(saved)
 setenv('CFLAGS', saved{1});
 setenv('CXXFLAGS', saved{2});
+end
+
+function file = windowsName(toolboxDir, name)
+% The module's file name on Windows: its line in windowsNames.txt, or its own.
+names = textscan(fileread(fullfile(toolboxDir, 'windowsNames.txt')), '%s %s', 'CommentStyle', '#');
+file = name;
+row = find(strcmp(names{1}, name), 1);
+if ~isempty(row)
+    file = names{2}{row};
+end
 end
