@@ -13,6 +13,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 namespace gateway {
 
@@ -25,8 +26,6 @@ constexpr const char *kSizeId = "MyToolbox:arg:size";
 constexpr const char *kShapeId = "MyToolbox:arg:shape";
 constexpr const char *kValueId = "MyToolbox:arg:value";
 
-constexpr const char *kOutputCountMessage = "Error! 1 Output required.";
-
 constexpr count_t kMaxCount = std::numeric_limits<count_t>::max();
 
 // Largest element count of a result: positions are count_t values on
@@ -37,26 +36,32 @@ constexpr uint64_t kMaxElements = uint64_t(1) << 31;
 constexpr uint64_t kMaxElements = SIZE_MAX / sizeof(double);
 #endif
 
-// The arguments of one call together with their names, indexed alike.
+// The arguments of one call together with their names, indexed alike:
+// a module declares one name per argument position.
 struct Arguments {
     const mxArray *const *values;
     const char *const *names;
 };
 
-// Messages hold only fixed names and formatted numbers, so they never
-// contain a '%' that the host's formatting would interpret.
+// Raises the error and leaves the module. Messages hold only fixed names
+// and formatted numbers, so they never contain a '%' that the host's
+// formatting would interpret. Every host's error call leaves the module,
+// though not every host's mex.h says so; the abort is never reached.
 template <typename... Values>
-void raise(const char *identifier, const char *format, Values... values)
+[[noreturn]] void raise(const char *identifier, const char *format, Values... values)
 {
     char message[512];
     snprintf(message, sizeof message, format, values...);
     mexErrMsgIdAndTxt(identifier, message);
+    abort();
 }
 
-inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs, const char *inputMessage)
+// The hysteresis modules take exactly requiredInputs arguments and give
+// one result; the argument count is checked first.
+inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs)
 {
-    if (nrhs != requiredInputs) mexErrMsgIdAndTxt(kCallCountId, inputMessage);
-    if (nlhs != 1) mexErrMsgIdAndTxt(kCallCountId, kOutputCountMessage);
+    if (nrhs != requiredInputs) raise(kCallCountId, "Error! %d Input required.", requiredInputs);
+    if (nlhs != 1) raise(kCallCountId, "%s", "Error! 1 Output required.");
 }
 
 // For a module that reads its first requiredInputs arguments and ignores
@@ -84,8 +89,7 @@ inline double scalarArgument(const Arguments &args, int index)
     return mxGetScalar(args.values[index]);
 }
 
-// The data of a real, full double array holding at least minLength
-// elements; lengthMeaning says in the message where that length comes from.
+// The argument is a real, full double array.
 inline void checkRealFullDouble(const Arguments &args, int index)
 {
     const mxArray *a = args.values[index];
@@ -98,6 +102,8 @@ inline void checkRealFullDouble(const Arguments &args, int index)
               index + 1, args.names[index], problem);
 }
 
+// The data of a real, full double array holding at least minLength
+// elements; lengthMeaning says in the message where that length comes from.
 inline double *arrayArgument(const Arguments &args, int index, count_t minLength,
                              const char *lengthMeaning)
 {
@@ -145,11 +151,20 @@ inline void checkAtLeast(const Arguments &args, int index, uint64_t actual, doub
 // below this.
 constexpr uint64_t kIndexLimit = uint64_t(1) << 31;
 
+// what names the size, as in "The state length nPlay + nDec*nCreep".
 inline void checkIndexable(uint64_t count, const char *what)
 {
     if (count >= kIndexLimit)
         raise(kSizeId, "%s is %llu; at most %llu is supported.", what, (unsigned long long)count,
               (unsigned long long)(kIndexLimit - 1));
+}
+
+// A count argument that serves as a signed 32-bit position.
+inline void checkIndexableCount(const Arguments &args, int index, count_t count)
+{
+    if (uint64_t(count) >= kIndexLimit)
+        raise(kSizeId, "Argument %d (%s) is %llu; at most %llu is supported.", index + 1, args.names[index],
+              (unsigned long long)count, (unsigned long long)(kIndexLimit - 1));
 }
 
 // Every one of the first length elements of an array argument is an

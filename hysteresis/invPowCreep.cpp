@@ -8,13 +8,14 @@
 
 namespace {
 enum { IN_N, IN_DT, IN_R, IN_W, IN_B, IN_P, IN_NPLAY, IN_Z, IN_Y, IN_COUNT };
-const char *const kNames[IN_COUNT] = {"N", "dt", "r", "w", "b", "p", "nPlay", "z", "y"};
+const char *const kNames[] = {"N", "dt", "r", "w", "b", "p", "nPlay", "z", "y"};
+static_assert(sizeof kNames / sizeof kNames[0] == IN_COUNT, "one name per argument position");
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    checkCallCounts(nlhs, nrhs, IN_COUNT, "Error! 9 Input required.");
+    checkCallCounts(nlhs, nrhs, IN_COUNT);
     const Arguments args = {prhs, kNames};
 
     const count_t N = countArgument(args, IN_N);
@@ -22,12 +23,12 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double b = scalarArgument(args, IN_B);
     const double p = scalarArgument(args, IN_P);
     const count_t nPlay = countArgument(args, IN_NPLAY);
-    checkIndexable(nPlay, "Argument 7 (nPlay)");
+    checkIndexableCount(args, IN_NPLAY, nPlay);
 
     // Without samples nothing is read, and the state stays as it is.
     const bool samples = N >= 1;
     const double *r = arrayArgument(args, IN_R, samples ? nPlay : 0, "nPlay");
-    const double *w = arrayArgument(args, IN_W, samples ? nPlay + 1 : 0, "nPlay + 1");
+    const double *w = arrayArgument(args, IN_W, samples ? checkedSum(nPlay, 1, "nPlay + 1") : 0, "nPlay + 1");
     double *z = arrayArgument(args, IN_Z, samples ? nPlay : 0, "nPlay");
     const double *y = arrayArgument(args, IN_Y, N, "N");
 

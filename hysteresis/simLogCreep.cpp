@@ -4,16 +4,18 @@
 #include "mex.h"
 #include "gateway.hpp"
 #include "logcreep.hpp"
+#include "logcreepgateway.hpp"
 
 namespace {
 enum { IN_N, IN_DT, IN_R, IN_A, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_X0, IN_U, IN_COUNT };
-const char *const kNames[IN_COUNT] = {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"};
+const char *const kNames[] = {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"};
+static_assert(sizeof kNames / sizeof kNames[0] == IN_COUNT, "one name per argument position");
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    checkCallCounts(nlhs, nrhs, IN_COUNT, "Error! 10 Input required.");
+    checkCallCounts(nlhs, nrhs, IN_COUNT);
     const Arguments args = {prhs, kNames};
 
     const count_t N = countArgument(args, IN_N);
@@ -22,8 +24,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double tau = scalarArgument(args, IN_TAU);
     const count_t nPlay = countArgument(args, IN_NPLAY);
     const count_t nCreep = countArgument(args, IN_NCREEP);
-    const count_t M = checkedSum(checkedProduct(nCreep, nDec, "nCreep*nDec"), nPlay,
-                                 "The state length nPlay + nDec*nCreep");
+    const count_t M = logCreepStateLength(nPlay, nDec, nCreep);
 
     // Only the initial state is read for one sample; nothing for none.
     const bool steps = N >= 2;

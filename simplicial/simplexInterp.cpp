@@ -9,7 +9,8 @@
 
 namespace {
 enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X, IN_COUNT };
-const char *const kNames[IN_COUNT] = {"B", "N", "V", "L", "U", "X"};
+const char *const kNames[] = {"B", "N", "V", "L", "U", "X"};
+static_assert(sizeof kNames / sizeof kNames[0] == IN_COUNT, "one name per argument position");
 } // namespace
 
 void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])

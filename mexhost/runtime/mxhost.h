@@ -37,6 +37,9 @@ int mxhostCall(mxhostGateway gateway, int nlhs, mxArray *plhs[], int nrhs,
 
 /* Unwinds the current call with an error; used by mexErrMsgIdAndTxt and by
  * the runtime itself when an allocation fails. */
+#if defined(__GNUC__)
+__attribute__((__noreturn__))
+#endif
 void mxhostRaise(const char *identifier, const char *message);
 
 /* Counters over the life of the process. */
