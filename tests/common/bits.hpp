@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+// What 0/0 gives on x86-64: the default NaN, sign bit set and no payload,
+// which operations then pass on unchanged. Formed at run time, so that the
+// compiler cannot fold it into another NaN.
+inline const double kDefaultNaN = [] {
+    volatile double zero = 0.0;
+    return zero / zero;
+}();
+
 inline uint64_t bitsOf(double x)
 {
     uint64_t b;

@@ -13,8 +13,6 @@ namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-// What x86-64 gives for 0/0; it then propagates unchanged.
-const double kDefaultNaN = -kNaN;
 
 struct Model {
     count_t nPlay;
