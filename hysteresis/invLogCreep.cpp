@@ -4,6 +4,7 @@
 // advanced in place, so a later call continues from it.
 #include "mex.h"
 #include "gateway.hpp"
+#include "powversionpin.hpp"
 #include "logcreep.hpp"
 #include "logcreepgateway.hpp"
 

@@ -4,6 +4,7 @@
 // z is overwritten with the state after the last sample.
 #include "mex.h"
 #include "gateway.hpp"
+#include "powversionpin.hpp"
 #include "powcreep.hpp"
 
 namespace {
