@@ -22,11 +22,11 @@
 namespace logcreep {
 
 // p if p <= q, else q: a NaN first operand yields q, a NaN second yields NaN.
-template <class V> TOOLBOX_LANES V min(V p, V q) { return p <= q ? p : q; }
-template <class V> TOOLBOX_LANES V max(V p, V q) { return p >= q ? p : q; }
+template <class V> TOOLBOX_LANES V min(const V &p, const V &q) { return p <= q ? p : q; }
+template <class V> TOOLBOX_LANES V max(const V &p, const V &q) { return p >= q ? p : q; }
 
 // Dead zone of half-width a around zero, applied to s = v - x.
-template <class V> TOOLBOX_LANES V deadZone(V s, V a)
+template <class V> TOOLBOX_LANES V deadZone(const V &s, const V &a)
 {
     const V h = min(s + a, V{});
     return max(s - a, h);

@@ -13,14 +13,14 @@ namespace play {
 
 // Simulator variant: strict comparisons, so e = +-r leaves the operator
 // unmoved. Returns the new states.
-template <class V> TOOLBOX_LANES V forwardUpdate(V z, V r, double v)
+template <class V> TOOLBOX_LANES V forwardUpdate(const V &z, const V &r, double v)
 {
     const V e = v - z;
     return e > r ? v - r : e < -r ? v + r : z;
 }
 
 // Compensator variant: non-strict comparisons, so e = +-r moves it.
-template <class V> TOOLBOX_LANES V compensatorUpdate(V z, V r, double u)
+template <class V> TOOLBOX_LANES V compensatorUpdate(const V &z, const V &r, double u)
 {
     const V e = u - z;
     return e >= r ? u - r : e <= -r ? u + r : z;
@@ -39,11 +39,11 @@ template <class V> struct PushTerms {
     {
         const V threshold = simd::load<V>(r + i), weight = simd::load<V>(w + 1 + i), state = simd::load<V>(z + i);
         const V e = u0 - state, none = V{};
-        const V rw = threshold * weight, zw = state * weight;
-        const V rUp = e >= threshold ? rw : none, wUp = e >= threshold ? weight : none;
-        const V rDown = e >= threshold ? none : e <= -threshold ? rw : none;
-        const V wDown = e >= threshold ? none : e <= -threshold ? weight : none;
-        const V zHold = e >= threshold ? none : e <= -threshold ? none : zw;
+        const auto up = e >= threshold;
+        const auto down = simd::andNot(e <= -threshold, up);
+        const V rw = threshold * weight;
+        const V rUp = up ? rw : none, wUp = up ? weight : none, rDown = down ? rw : none,
+                wDown = down ? weight : none, zHold = up ? none : down ? none : state * weight;
         for (int l = 0; l < simd::kWidth<V>; ++l) {
             s->rUp = s->rUp + simd::lane(rUp, l);
             s->wUp = s->wUp + simd::lane(wUp, l);

@@ -29,8 +29,10 @@
 
 namespace powcreep {
 
-// Operators per block, whose bases and powers wait on the stack.
-constexpr count_t kBlock = 16;
+// Operators per block, whose bases and powers wait on the stack. Larger
+// blocks leave the calls of pow closer together; 32 did best among 4 to 64
+// with 50 operators.
+constexpr count_t kBlock = 32;
 
 inline count_t blockLength(count_t first, count_t n) { return n - first < kBlock ? n - first : kBlock; }
 
@@ -103,35 +105,35 @@ inline void eulerC(count_t N, double dt, const double *r, double b, double p, co
 // base of the drift's power and its factor: f = (u - z')/r and c when
 // f >= 0, else (z' - u)/r and -c (f < 0 or NaN). For f < 0, (z' - u)/r is
 // -f to the bit (a - b is -(b - a) and (-a)/r is -(a/r) when rounding to
-// nearest), so only a NaN quotient needs the second division, whose NaN
-// may carry another sign or payload.
+// nearest); a NaN f leaves a NaN base, which compensatorDrifts replaces.
 template <class V> struct CompensatorBases {
-    static TOOLBOX_LANES void at(count_t k, double *z, const double *r, double u, double c, double *base,
-                                 double *factor)
+    static TOOLBOX_LANES void at(count_t k, double *z, const double *r, double u, const double *cLanes,
+                                 double *base, double *factor)
     {
         const V threshold = simd::load<V>(r + k);
         const V moved = play::compensatorUpdate(simd::load<V>(z + k), threshold, u);
         simd::store(z + k, moved);
-        const V f = (u - moved) / threshold;
-        V b = f >= 0.0 ? f : -f;
-        if (simd::anyLane(f != f)) b = f >= 0.0 ? f : f < 0.0 ? -f : (moved - u) / threshold;
-        simd::store(base + k, b);
-        simd::store(factor + k, f >= 0.0 ? simd::splat<V>(c) : simd::splat<V>(-c));
+        const V f = (u - moved) / threshold, drift = simd::load<V>(cLanes);
+        simd::store(base + k, f >= 0.0 ? f : -f);
+        simd::store(factor + k, f >= 0.0 ? drift : -drift);
     }
 };
 
-// Compensator, last pass: z' becomes ((pow*(+-c))*dt) + z', and its term
-// w[k+1]*z joins the play sum of the next sample.
-template <class V> struct CompensatorDrifts {
-    static TOOLBOX_LANES void at(count_t k, double *z, const double *w, const double *power, const double *factor,
-                                 double dt, double *playSum)
-    {
-        const V drifted = ((simd::load<V>(power + k) * simd::load<V>(factor + k)) * dt) + simd::load<V>(z + k);
-        simd::store(z + k, drifted);
-        const V terms = simd::load<V>(w + k) * drifted;
-        for (int l = 0; l < simd::kWidth<V>; ++l) *playSum = *playSum + simd::lane(terms, l);
+// Compensator, last pass, one operator after another as the powers come,
+// so that the play sum's additions wait on nothing but the pow calls: the
+// power of each base (a NaN base comes from a NaN quotient f, for which the
+// base is (z' - u)/r as the model forms it, whose NaN may carry another
+// sign or payload than -f), then z' becomes ((pow*(+-c))*dt) + z', and its
+// term w[k+1]*z joins the play sum of the next sample.
+inline void compensatorDrifts(double *z, const double *r, const double *w, count_t n, const double *base,
+                              const double *factor, double u, double p, double dt, double *playSum)
+{
+    for (count_t k = 0; k < n; ++k) {
+        const double power = base[k] == base[k] ? pow(base[k], p) : pow((z[k] - u) / r[k], p);
+        z[k] = ((power * factor[k]) * dt) + z[k];
+        *playSum = *playSum + w[k] * z[k];
     }
-};
+}
 
 template <class V> struct Compensator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *w, double b, double p,
@@ -139,10 +141,11 @@ template <class V> struct Compensator {
     {
         // Without samples nothing is read.
         if (N == 0) return;
-        const double c = b / (p - 1.0);
+        // c in every lane, as the first pass loads it.
+        const double c = b / (p - 1.0), cLanes[4] = {c, c, c, c};
         double playSum = 0.0;
         for (count_t k = 0; k < nPlay; ++k) playSum = playSum + w[k + 1] * z[k];
-        double base[kBlock], factor[kBlock], power[kBlock];
+        double base[kBlock], factor[kBlock];
         for (count_t i = 0; i < N; ++i) {
             const double target = y[i];
             play::PushSums s;
@@ -152,9 +155,8 @@ template <class V> struct Compensator {
             playSum = 0.0;
             for (count_t first = 0; first < nPlay; first += kBlock) {
                 const count_t n = blockLength(first, nPlay);
-                simd::overRows<CompensatorBases, V>(n, z + first, r + first, u, c, base, factor);
-                powers(base, n, p, power);
-                simd::overRows<CompensatorDrifts, V>(n, z + first, w + 1 + first, power, factor, dt, &playSum);
+                simd::overRows<CompensatorBases, V>(n, z + first, r + first, u, cLanes, base, factor);
+                compensatorDrifts(z + first, r + first, w + 1 + first, n, base, factor, u, p, dt, &playSum);
             }
         }
     }

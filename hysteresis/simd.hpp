@@ -27,9 +27,10 @@
 #endif
 
 // Lane types pass between always-inlined functions only, never across a
-// call, so how a call would pass them does not matter; the compiler's note
-// about that ABI (reported for template instances at the end of each file
-// that includes this one) is silenced.
+// call, so how a call would pass them does not matter. Functions take them
+// by reference; the compiler's warning about returning them without AVX
+// (reported for template instances at the end of each file that includes
+// this one) is silenced.
 #if TOOLBOX_SIMD_X86
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
@@ -53,15 +54,7 @@ template <class V> TOOLBOX_LANES V load(const double *p)
     return v;
 }
 
-template <class V> TOOLBOX_LANES void store(double *p, V v) { memcpy(p, &v, sizeof v); }
-
-// Every lane x (no arithmetic, so -0.0 and NaN payloads stay).
-template <class V> TOOLBOX_LANES V splat(double x)
-{
-    V v;
-    for (int i = 0; i < kWidth<V>; ++i) memcpy(reinterpret_cast<double *>(&v) + i, &x, sizeof x);
-    return v;
-}
+template <class V> TOOLBOX_LANES void store(double *p, const V &v) { memcpy(p, &v, sizeof v); }
 
 // Lane i of v.
 template <class V> TOOLBOX_LANES double lane(const V &v, int i)
@@ -71,17 +64,10 @@ template <class V> TOOLBOX_LANES double lane(const V &v, int i)
     return x;
 }
 
-// Whether any lane of a comparison's result is true.
-TOOLBOX_LANES bool anyLane(bool m) { return m; }
+// Per lane: a and not b, for the results of two comparisons.
+TOOLBOX_LANES bool andNot(bool a, bool b) { return a && !b; }
 
-template <class Mask> TOOLBOX_LANES bool anyLane(const Mask &m)
-{
-    unsigned long long lanes[sizeof m / sizeof(unsigned long long)];
-    memcpy(lanes, &m, sizeof m);
-    unsigned long long any = 0;
-    for (unsigned long long l : lanes) any |= l;
-    return any != 0;
-}
+template <class Mask> TOOLBOX_LANES Mask andNot(const Mask &a, const Mask &b) { return a & ~b; }
 
 // Half<V>: the lanes of half the width, down to double.
 template <class V> struct Half {
