@@ -50,7 +50,15 @@ function varargout = invPowCreep(varargin)
 %     counts as dragged) or a NaN one (none does).
 %     With N = 0, U is 1-by-0 and z is left unchanged.
 %     The Windows build of this function carries a W at the end of its
-%     name; it takes the same arguments and gives the same bits.
+%     name and takes the same arguments. Every operation but pow gives
+%     the same bits on every platform; pow is the platform math
+%     library's, and Linux's and Windows' differ in the last bit for some
+%     bases with every exponent but 0 and 1, integral ones included (p = 2
+%     in about 0.1 % of bases, p = 3 in a quarter, p = 4 in half). Such a
+%     difference carries into the states and inputs that follow, and
+%     through the feedback of the compensation it can grow until the two
+%     platforms follow different trajectories; results agree to the bit
+%     across platforms for p = 0 and p = 1 (up to NaN signs).
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one result is required), MyToolbox:arg:count,
 %     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for

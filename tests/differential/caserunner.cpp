@@ -34,10 +34,13 @@ namespace {
 using cases::Argument;
 using cases::Case;
 
+// replay is null for the modules that call no pow whose value the platforms
+// may differ in: the log-creep cases keep to at most 23 decades, whose
+// powers of ten are exact everywhere.
 struct ModuleCases {
     const char *module;
     void (*generate)(cases::CaseList &);
-    cases::Replayed (*replay)(std::vector<Argument> &); // null: no pow with non-integral exponents
+    cases::Replayed (*replay)(std::vector<Argument> &);
 };
 
 const ModuleCases kModules[] = {

@@ -89,8 +89,9 @@ void simPowCreepCases(CaseList &cases);
 void invPowCreepCases(CaseList &cases);
 void simplexInterpCases(CaseList &cases);
 
-// The power-creep modules call pow with non-integral exponents, where the
-// platforms' math libraries may differ in the last bit. Their kernels are
+// The power-creep modules call pow, where the platforms' math libraries
+// differ in the last bit for some bases with every exponent but 0 and 1,
+// integral ones included. Their kernels are
 // also built into the case runner with pow routed through replayPow, so a
 // case can be replayed with either platform's pow: a difference between
 // the two modules is then traced to pow, or shown to be something else.

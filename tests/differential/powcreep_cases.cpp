@@ -1,6 +1,7 @@
 // simPowCreep and invPowCreep cases: the worked and edge cases of their
 // kernel and module tests, expressed as calls, then seeded random models
-// with mostly non-integral exponents; and the replays of both modules.
+// with integral and non-integral exponents; and the replays of both
+// modules.
 #include "cases.hpp"
 
 #include "counttype.hpp"
@@ -45,9 +46,11 @@ Model randomModel(Values &values, size_t nPlay)
 {
     Model m{double(nPlay), values.vector(nPlay, 0.05, 1.5), values.sometimesSpecial(values.uniform(0.0, 2.0)), 0,
             values.sometimesSpecial(values.uniform(0.001, 0.2))};
-    // Mostly non-integral exponents, now and then an integral one or 1.
-    const size_t kind = values.count(10);
-    m.p = kind == 0 ? 1.0 : kind == 1 ? 2.0 : values.sometimesSpecial(values.uniform(0.2, 3.5));
+    // Non-integral and integral exponents: the platforms' pow differ in the
+    // last bit for both (for p = 3 and 4 in a quarter to a half of the
+    // bases), except for p = 0 and 1.
+    const double integral[] = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, -1.0, -2.0};
+    m.p = values.count(10) < 4 ? integral[values.count(8)] : values.sometimesSpecial(values.uniform(0.2, 3.5));
     return m;
 }
 
