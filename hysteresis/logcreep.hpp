@@ -52,11 +52,6 @@ inline double decadeRate(count_t d, double tau) { return 1.0 / (powerOfTen(d) * 
 // no value, so gateways pass 0 then and a huge nDec cannot keep a call busy.
 inline count_t creepDecades(count_t nDec, count_t nCreep) { return nCreep == 0 ? 0 : nDec; }
 
-// The kernels keep the rates of up to kDecadeBlock decades on the stack.
-constexpr count_t kDecadeBlock = 64;
-
-inline count_t blockLength(count_t first, count_t n) { return n - first < kDecadeBlock ? n - first : kDecadeBlock; }
-
 // Play rows of a simulator step: the states in column become the moved
 // ones, which next receives too.
 template <class V> struct ForwardRows {
@@ -68,40 +63,60 @@ template <class V> struct ForwardRows {
     }
 };
 
-// Creep rows k of a decade in a simulator step: x' = D*q + x with the
-// decade's q = g(d)*dt.
+// Creep rows of a simulator step, numbered t = d*nCreep + k from the first
+// creep position on: x' = D*q + x with q = g(d)*dt, threshold and factor
+// of each row cached in aRow and qRow.
 template <class V> struct ForwardCreepRows {
-    static TOOLBOX_LANES void at(count_t k, const double *column, double *next, const double *a, double q, double v)
+    static TOOLBOX_LANES void at(count_t t, const double *column, double *next, const double *aRow,
+                                 const double *qRow, double v)
     {
-        const V x = simd::load<V>(column + k);
-        simd::store(next + k, deadZone(v - x, simd::load<V>(a + k)) * q + x);
+        const V x = simd::load<V>(column + t);
+        simd::store(next + t, deadZone(v - x, simd::load<V>(aRow + t)) * simd::load<V>(qRow + t) + x);
     }
 };
+
+// The simulator caches a[k] and q = g(d)*dt for a block of up to kRowBlock
+// creep rows on the stack, so that the rows of a block run as one stretch
+// of lanes, across the decades; each further block steps through the
+// samples on its own, every row being its own recurrence.
+constexpr count_t kRowBlock = 256;
+
+// The constants of creep rows first ... first + n - 1 (n >= 1).
+inline void simulatorRowConstants(count_t first, count_t n, count_t nCreep, const double *a, double tau, double dt,
+                                  double *aRow, double *qRow)
+{
+    count_t d = first / nCreep, k = first % nCreep;
+    double q = decadeRate(d, tau) * dt;
+    for (count_t t = 0; t < n; ++t) {
+        aRow[t] = a[k];
+        qRow[t] = q;
+        if (++k == nCreep && t + 1 < n) {
+            k = 0;
+            q = decadeRate(++d, tau) * dt;
+        }
+    }
+}
 
 template <class V> struct Simulator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *a, count_t nDec, double tau,
                                   count_t nPlay, count_t nCreep, const double *x0, const double *u, double *out)
     {
-        const count_t M = nCreep * nDec + nPlay;
+        const count_t creepRows = nCreep * nDec, M = creepRows + nPlay;
         for (count_t p = 0; p < M; ++p) out[p] = x0[p];
         // r and a are read only when there is a step; without rows a step
         // changes nothing.
         if (N < 2 || M == 0) return;
-        // The play rows step with the first block of decades, each further
-        // block steps through the samples on its own.
-        for (count_t first = 0; first == 0 || first < nDec; first += kDecadeBlock) {
-            const count_t n = blockLength(first, nDec);
-            double q[kDecadeBlock];
-            for (count_t d = 0; d < n; ++d) q[d] = decadeRate(first + d, tau) * dt;
+        double aRow[kRowBlock], qRow[kRowBlock];
+        // The play rows step with the first block.
+        for (count_t first = 0; first == 0 || first < creepRows; first += kRowBlock) {
+            const count_t n = creepRows - first < kRowBlock ? creepRows - first : kRowBlock;
+            if (n != 0) simulatorRowConstants(first, n, nCreep, a, tau, dt, aRow, qRow);
             const count_t playRows = first == 0 ? nPlay : 0;
             for (count_t j = 0; j + 1 < N; ++j) {
                 const double v = u[j];
                 double *column = out + j * M, *next = column + M;
                 simd::overRows<ForwardRows, V>(playRows, column, next, r, v);
-                for (count_t d = 0; d < n; ++d) {
-                    const count_t row = nPlay + (first + d) * nCreep;
-                    simd::overRows<ForwardCreepRows, V>(nCreep, column + row, next + row, a, q[d], v);
-                }
+                simd::overRows<ForwardCreepRows, V>(n, column + nPlay + first, next + nPlay + first, aRow, qRow, v);
             }
         }
     }
@@ -116,6 +131,11 @@ inline void eulerC(count_t N, double dt, const double *r, const double *a, count
 {
     simd::run<Simulator>(path, N, dt, r, a, nDec, tau, nPlay, nCreep, x0, u, out);
 }
+
+// The compensator, called one sample at a time too, forms only the rates
+// of up to kDecadeBlock decades per call, on the stack; those of any further
+// decade are formed again at every step.
+constexpr count_t kDecadeBlock = 64;
 
 // Play rows of a compensator step, in place.
 template <class V> struct CompensatorRows {
@@ -156,10 +176,8 @@ template <class V> struct Compensator {
         // Without samples nothing is read.
         if (N == 0) return;
         double *x = state + nPlay;
-        // The rates of the first decades; those of any further decade are
-        // formed again at every step.
         double g[kDecadeBlock];
-        const count_t cached = blockLength(0, nDec);
+        const count_t cached = nDec < kDecadeBlock ? nDec : kDecadeBlock;
         for (count_t d = 0; d < cached; ++d) g[d] = decadeRate(d, tau);
         for (count_t i = 0; i < N; ++i) {
             // The input that makes the model output y[i] from the present

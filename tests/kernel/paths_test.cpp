@@ -76,7 +76,8 @@ private:
 const count_t kPlayCounts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 33, 50};
 
 // Decade counts: below and beyond the exact powers of ten (23), and beyond
-// the block of cached rates (64).
+// the compensator's 64 cached rates; with up to 5 creep elements, 66
+// decades also cross the simulator's blocks of 256 cached rows.
 const count_t kDecadeCounts[] = {0, 1, 2, 3, 4, 23, 24, 25, 66};
 
 struct LogModel {
@@ -90,7 +91,7 @@ LogModel randomLogModel(Values &v)
 {
     v.pickKind();
     LogModel m{kPlayCounts[v.below(13)], kDecadeCounts[v.below(9)], count_t(v.below(11)), 0, 0, {}, {}, {}, {}};
-    if (m.nDec > 4) m.nCreep = count_t(v.below(3));
+    if (m.nDec > 4) m.nCreep = count_t(v.below(6));
     m.dt = v.chance(80) ? v.any(0.0, 0.5) : v.special();
     m.tau = v.chance(80) ? v.any(0.0, 2.0) : v.special();
     m.r = v.many(m.nPlay, -0.5, 2.0);
