@@ -72,6 +72,25 @@ inline void checkInputsAtLeast(int nrhs, int requiredInputs)
         raise(kCallCountId, "At least %d inputs required; got %d.", requiredInputs, nrhs);
 }
 
+// The arguments of a call that must pass exactly Count of them and ask for
+// one result; names holds one name per argument position.
+template <int Count, size_t NameCount>
+Arguments exactCall(int nlhs, int nrhs, const mxArray *prhs[], const char *const (&names)[NameCount])
+{
+    static_assert(NameCount == Count, "one name per argument position");
+    checkCallCounts(nlhs, nrhs, Count);
+    return {prhs, names};
+}
+
+// The arguments of a call that reads its first Count arguments.
+template <int Count, size_t NameCount>
+Arguments leadingArguments(int nrhs, const mxArray *prhs[], const char *const (&names)[NameCount])
+{
+    static_assert(NameCount == Count, "one name per argument position");
+    checkInputsAtLeast(nrhs, Count);
+    return {prhs, names};
+}
+
 // A count argument truncated toward zero; anything that is not finite, is
 // -1 or less, or does not fit count_t is refused.
 inline count_t countArgument(const Arguments &args, int index)
