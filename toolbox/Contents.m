@@ -11,8 +11,5 @@
 % Interpolation
 %   simplexInterp - Evaluate a simplicial piecewise-affine map on a rectangular grid.
 %
-% Building (in a source checkout)
-%   buildToolbox  - Compile every module with this host's mex command.
-%
 % Each function is a compiled module; its .m file holds the help text and
 % raises MyToolbox:notCompiled when the module is not built for this host.
