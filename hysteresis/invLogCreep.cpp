@@ -1,7 +1,8 @@
-// U = invLogCreep(N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y)
+// [U, S] = invLogCreep(N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y)
 // Feed-forward compensation of the log-creep model: the 1-by-N inputs that
-// make the model output y from its present state. The state argument is
-// advanced in place, so a later call continues from it.
+// make the model output y from its present state. The new state is the
+// second result; with one result the state argument is advanced in place,
+// so a later call continues from it either way.
 #include "mex.h"
 #include "gateway.hpp"
 #include "logcreep.hpp"
@@ -16,7 +17,7 @@ const char *const kNames[] = {"N",   "dt",    "r",      "a",     "w",     "c",
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    const Arguments args = exactCall<IN_COUNT>(nlhs, nrhs, prhs, kNames);
+    const Arguments args = exactCall<IN_COUNT, 2>(nlhs, nrhs, prhs, kNames);
 
     const count_t N = countArgument(args, IN_N);
     const double dt = scalarArgument(args, IN_DT);
@@ -34,6 +35,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *y = arrayArgument(args, IN_Y, N, "N");
 
     double *u = createResult(plhs, 1, N);
+    double *advanced = stateToAdvance(nlhs, plhs, args, IN_STATE, state);
     logcreep::compensateSamples(N, dt, r, a, w, c, logcreep::creepDecades(nDec, nCreep), tau, nPlay, nCreep,
-                                state, y, u);
+                                advanced, y, u);
 }

@@ -39,6 +39,12 @@ function varargout = simPowCreep(varargin)
 %     p = 1 makes c infinite (NaN when b = 0): every drift step is then
 %     infinite or NaN. A zero threshold gives NaN from the second column
 %     on; a NaN input sample makes the next column NaN (for p ~= 0).
+%     The state after a known input history: the last column of a run of
+%     K + 1 samples driven by the K inputs of the history is the state a
+%     compensator (invPowCreep) continues from, rather than a state at rest
+%     (up to the last bit of the drift, which invPowCreep forms with
+%     another order of multiplications, and an input exactly r(k) from a
+%     state, which invPowCreep counts as moving it); see the example.
 %     The Windows build of this function carries a W at the end of its
 %     name; it takes the same arguments and gives the same bits.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
@@ -51,6 +57,14 @@ function varargout = simPowCreep(varargin)
 %     % the edge of the band, so only the drift moves the state, by
 %     % dt*b/(p - 1) = 0.1*0.5/1:
 %     X = simPowCreep(2, 0.1, 1, 0.5, 2, 1, 0, [1 5])   % X = [0 0.05]
+%
+%     % The state after a wipe-out sequence, an oscillation decaying to
+%     % 0 V followed by a hold of 1 s at 0 V, sampled at 1 kHz: the state
+%     % to start compensating from.
+%     t = (0:1999) * 1e-3;
+%     history = [100 * exp(-t / 0.4) .* cos(2 * pi * 10 * t), zeros(1, 1000)];
+%     H = simPowCreep(numel(history) + 1, 1e-3, 1, 0.5, 2, 1, 0, history);
+%     z = H(:, end);
 %
 %   See also invPowCreep, simLogCreep, invLogCreep, simplexInterp.
 

@@ -41,28 +41,29 @@ assert(checked > 0, 'no error case applies to %s', strjoin(modules, ', '));
 end
 
 function cases = callCountCases()
-% Each hysteresis module with arguments that would work, and its counts.
+% Each hysteresis module with arguments that would work, and the most
+% results it gives (the compensators: the inputs and the new state).
 modules = {
-    'simLogCreep', {2, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], 3}
-    'invLogCreep', {1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, zeros(1, 1), 3}
-    'simPowCreep', {2, 0.1, 1, 0.5, 2, 1, 0, [1 5]}
-    'invPowCreep', {1, 0.1, 1, [1 1], 0, 2, 1, zeros(1, 1), 3}
+    'simLogCreep', {2, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], 3}, 1
+    'invLogCreep', {1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, zeros(1, 1), 3}, 2
+    'simPowCreep', {2, 0.1, 1, 0.5, 2, 1, 0, [1 5]}, 1
+    'invPowCreep', {1, 0.1, 1, [1 1], 0, 2, 1, zeros(1, 1), 3}, 2
     };
 id = 'MyToolbox:sim:nrhs';
 outputs = 'Error! 1 Output required.';
 cases = cell(0, 5);
 for m = 1:size(modules, 1)
-    [name, args] = modules{m, :};
+    [name, args, most] = modules{m, :};
     inputs = sprintf('Error! %d Input required.', numel(args));
     cases = [cases; {
         name, 1, args(1:end - 1), id, inputs
         name, 1, [args, {0}], id, inputs
         name, 1, {}, id, inputs
         name, 0, args, id, outputs
-        name, 2, args, id, outputs
+        name, most + 1, args, id, outputs
         % Both counts wrong: the input count is reported.
         name, 0, args(1:end - 1), id, inputs
-        name, 2, [args, {0}], id, inputs
+        name, most + 1, [args, {0}], id, inputs
         }]; %#ok<AGROW>
 end
 end
