@@ -58,8 +58,9 @@ function varargout = invPowCreep(varargin)
 %     A zero linear gain w(1) gives an infinite first guess (every operator
 %     counts as dragged) or a NaN one (none does).
 %     With N = 0, U is 1-by-0 and z is left unchanged.
-%     The Windows build of this function carries a W at the end of its
-%     name; it takes the same arguments and gives the same bits.
+%     In MATLAB on Windows the compiled module is invPowCreepW.mexw64:
+%     it takes the same arguments and gives the same bits, and this file
+%     passes calls of invPowCreep on to it there, so that either name works.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one or two results are required), MyToolbox:arg:count,
 %     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
@@ -73,4 +74,10 @@ function varargout = invPowCreep(varargin)
 %
 %   See also simPowCreep, invLogCreep, simLogCreep, simplexInterp.
 
-notCompiled(mfilename);
+% Octave and MATLAB on Linux call the module of this name; MATLAB on Windows
+% reaches this file and forwards to the module's Windows name.
+if exist('invPowCreepW', 'file') == 3
+    [varargout{1:nargout}] = invPowCreepW(varargin{:});
+else
+    notCompiled(mfilename);
+end

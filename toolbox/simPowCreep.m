@@ -45,8 +45,9 @@ function varargout = simPowCreep(varargin)
 %     (up to the last bit of the drift, which invPowCreep forms with
 %     another order of multiplications, and an input exactly r(k) from a
 %     state, which invPowCreep counts as moving it); see the example.
-%     The Windows build of this function carries a W at the end of its
-%     name; it takes the same arguments and gives the same bits.
+%     In MATLAB on Windows the compiled module is simPowCreepW.mexw64:
+%     it takes the same arguments and gives the same bits, and this file
+%     passes calls of simPowCreep on to it there, so that either name works.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one result is required), MyToolbox:arg:count,
 %     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
@@ -68,4 +69,10 @@ function varargout = simPowCreep(varargin)
 %
 %   See also invPowCreep, simLogCreep, invLogCreep, simplexInterp.
 
-notCompiled(mfilename);
+% Octave and MATLAB on Linux call the module of this name; MATLAB on Windows
+% reaches this file and forwards to the module's Windows name.
+if exist('simPowCreepW', 'file') == 3
+    [varargout{1:nargout}] = simPowCreepW(varargin{:});
+else
+    notCompiled(mfilename);
+end

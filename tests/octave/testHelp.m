@@ -1,7 +1,8 @@
 function testHelp(modules)
 %TESTHELP  The help files: each module's help text has its H1 line, call
 %   form and See also line, its example runs and gives the stated values,
-%   Contents.m lists it, and its help file alone raises MyToolbox:notCompiled.
+%   Contents.m lists it, and its help file alone raises MyToolbox:notCompiled
+%   naming the build script only where it lies beside the help file.
 %   testHelp(MODULES) checks the listed modules (default: those compiled on
 %   the path).
 if nargin < 1
@@ -57,20 +58,34 @@ end
 end
 
 function checkNotCompiled(name, folder)
-% The help file without its binary, first on the path.
-folderCopy = tempname();
-mkdir(fullfile(folderCopy, 'private'));
-cleanup = onCleanup(@() removeFolder(folderCopy));
-copyfile(fullfile(folder, [name '.m']), folderCopy);
-copyfile(fullfile(folder, 'private', 'notCompiled.m'), fullfile(folderCopy, 'private'));
-addpath(folderCopy, '-begin');
-try
-    feval(name, 1, 2);
-    error('testHelp:noError', '%s: the help file alone raised no error', name);
-catch err
-    assert(strcmp(err.identifier, 'MyToolbox:notCompiled'), '%s: identifier %s', name, err.identifier);
-    assert(~isempty(strfind(err.message, [name '.' mexext])) && ...
-        ~isempty(strfind(err.message, 'buildToolbox')), '%s: message "%s"', name, err.message);
+% The help file without its compiled file and with the tested folder off the
+% path, so that nothing compiled is within reach. The message names the
+% build script only where one lies beside the help file, as in a source
+% checkout.
+rmpath(folder);
+restore = onCleanup(@() addpath(folder, '-begin')); %#ok<NASGU>
+script = fullfile(fileparts(mfilename('fullpath')), '..', '..', 'toolbox', 'buildToolbox.m');
+for withScript = [false true]
+    folderCopy = tempname();
+    mkdir(fullfile(folderCopy, 'private'));
+    cleanup = onCleanup(@() removeFolder(folderCopy));
+    copyfile(fullfile(folder, [name '.m']), folderCopy);
+    copyfile(fullfile(folder, 'private', 'notCompiled.m'), fullfile(folderCopy, 'private'));
+    if withScript
+        copyfile(script, folderCopy);
+    end
+    addpath(folderCopy, '-begin');
+    label = sprintf('%s alone (build script beside it: %d)', name, withScript);
+    try
+        feval(name, 1, 2);
+        error('testHelp:noError', '%s: no error raised', label);
+    catch err
+        assert(strcmp(err.identifier, 'MyToolbox:notCompiled'), '%s: identifier %s', label, err.identifier);
+        assert(~isempty(strfind(err.message, [name '.' mexext])), '%s: message "%s"', label, err.message);
+        assert(isempty(strfind(err.message, 'buildToolbox')) ~= withScript, ...
+            '%s: message "%s"', label, err.message);
+    end
+    clear cleanup
 end
 end
 
