@@ -121,18 +121,3 @@ cases = {
     'simplexInterp', 1, with(grid, 6, [1 20]), 'MyToolbox:arg:shape', 'Argument 6 (X) must have 2 rows (the rows of N); it has 1.'
     };
 end
-
-function args = with(args, position, value)
-args{position} = value;
-end
-
-function bits = realDoubleBits(args)
-% The bits of every real, full double argument, to see that none changed.
-bits = cell(size(args));
-for k = 1:numel(args)
-    a = args{k};
-    if isa(a, 'double') && isreal(a) && ~issparse(a)
-        bits{k} = typecast(a(:), 'uint64');
-    end
-end
-end

@@ -1,0 +1,11 @@
+function f = powCreepSimulator()
+%POWCREEPSIMULATOR  Handle to the compiled power-creep simulator of this
+%   host: simPowCreep, or simPowCreepW where only that one is compiled
+%   (MATLAB on Windows). A Windows package names the module simPowCreepW in
+%   this file already; the test below then finds it under that name.
+name = 'simPowCreep';
+if exist(name, 'file') ~= 3 && exist([name 'W'], 'file') == 3
+    name = [name 'W'];
+end
+f = str2func(name);
+end
