@@ -64,6 +64,7 @@ function varargout = invPowCreep(varargin)
 %     z                                                  % 1
 %     U2 = invPowCreep(1, 0.1, 1, [1 1], 0, 2, 1, z, 3)   % 2
 %
-%   See also simPowCreep, invLogCreep, simLogCreep, simplexInterp.
+%   See also simPowCreep, fitPowCreep, powCreepOutput, invLogCreep, simLogCreep,
+%   simplexInterp.
 
 notCompiled(mfilename);

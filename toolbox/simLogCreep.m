@@ -43,6 +43,14 @@ function varargout = simLogCreep(varargin)
 %     an input exactly r(i) from the state leaves it where it is.
 %     A NaN input sample moves no play operator and leaves every creep
 %     state at its value.
+%     Step stability: the Euler step of decade d multiplies the distance of
+%     a creep state from its dead zone by 1 - q, q = dt/(10^d*tau), so it
+%     diverges once q reaches 2. Decade 0 has the largest q, so a model
+%     needs dt/tau < 2 (and dt/tau <= 1 keeps the creep states from
+%     overshooting). The module does not check this: for example
+%     simLogCreep(4, 1, 1, 0, 1, 0.1, 1, 1, [0; 0], [5 5 5]) (dt/tau = 10)
+%     gives the creep states 0, 50, -400 and 3650. fitLogCreep refuses such
+%     structures.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one result is required), MyToolbox:arg:count,
 %     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
@@ -55,6 +63,7 @@ function varargout = simLogCreep(varargin)
 %     % X = [2 2; 0 0.725]: the play state follows the input 3 V at a
 %     % distance of 1 V; the creep state moves (3 - 0.1)/2*0.5 toward it.
 %
-%   See also invLogCreep, simPowCreep, invPowCreep, simplexInterp.
+%   See also invLogCreep, logCreepOutput, fitLogCreep, simPowCreep, invPowCreep,
+%   simplexInterp.
 
 notCompiled(mfilename);

@@ -52,6 +52,7 @@ function varargout = simPowCreep(varargin)
 %     % dt*b/(p - 1) = 0.1*0.5/1:
 %     X = simPowCreep(2, 0.1, 1, 0.5, 2, 1, 0, [1 5])   % X = [0 0.05]
 %
-%   See also invPowCreep, simLogCreep, invLogCreep, simplexInterp.
+%   See also invPowCreep, powCreepOutput, fitPowCreep, simLogCreep, invLogCreep,
+%   simplexInterp.
 
 notCompiled(mfilename);
