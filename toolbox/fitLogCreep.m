@@ -38,13 +38,16 @@ function [model, report] = fitLogCreep(u, y, dt, varargin)
 %                transient; the model still runs through them from x0.
 %                Default 0.
 %     'holdout'  with several candidate structures, the fraction of the
-%                samples used that is held out at the end of the record.
+%                samples used that is held out to choose among them.
 %                Default 0.3.
 %
 %   Candidates: every combination of the given tau and nDec values is
-%   fitted on the samples used before the held-out part, and the one whose
-%   output error is smallest over the held-out part is fitted again on all
-%   samples used and returned.
+%   simulated over the whole record and fitted on the samples used outside
+%   a held-out part, and the one whose output error is smallest over the
+%   held-out part is fitted again on all samples used and returned. The
+%   held-out part is spread over the record, so that it sees each kind of
+%   excitation the record holds: of ten equal blocks of the samples used,
+%   round(10*holdout) blocks evenly apart (blocks 3, 5 and 8 for 0.3).
 %
 %   Results:
 %     model   struct with the fields dt, r, a, nDec, tau, nPlay, nCreep, M

@@ -93,8 +93,8 @@ end
 function checkWindowsNames(u, y, dt, truth)
 % The toolbox's fit in a folder where the compiled simulator is called
 % simPowCreepW, as in MATLAB on Windows: beside the help file simPowCreep.m
-% (a source checkout built there), and with every name in the .m files
-% changed to simPowCreepW (the Windows package).
+% (a source checkout built there), and with the name changed to
+% simPowCreepW in the .m files outside private/ (the Windows package).
 options = {'r', truth.r, 'b', truth.b, 'p', truth.p, 'fitDrift', false};
 [expected, expectedReport] = fitPowCreep(u, y, dt, options{:});
 toolboxDir = fileparts(which('fitPowCreep'));
@@ -115,7 +115,7 @@ for renamed = [false true]
     for f = 1:numel(files)
         text = fileread(fullfile(toolboxDir, files{f}));
         target = files{f};
-        if renamed
+        if renamed && ~strncmp(target, 'private/', 8)
             text = regexprep(text, 'simPowCreep(?![A-Za-z0-9_])', 'simPowCreepW');
             target = strrep(target, 'simPowCreep.m', 'simPowCreepW.m');
         end

@@ -1,8 +1,7 @@
 function f = powCreepSimulator()
 %POWCREEPSIMULATOR  Handle to the compiled power-creep simulator of this
 %   host: simPowCreep, or simPowCreepW where only that one is compiled
-%   (MATLAB on Windows). A Windows package names the module simPowCreepW in
-%   this file already; the test below then finds it under that name.
+%   (MATLAB on Windows, built from a checkout or from the Windows package).
 name = 'simPowCreep';
 if exist(name, 'file') ~= 3 && exist([name 'W'], 'file') == 3
     name = [name 'W'];
