@@ -184,8 +184,8 @@ upper = [log10(0.5), log10(9)];
 coordinates = @(b, p) [log10(dt * (b / (p - 1)) / smallest), log10(p - 1)];
 drift.describe = sprintf(['1.001 <= p <= 10, b/(p - 1) > 0 (toward the input) and a drift ' ...
     'step dt*b/(p - 1) from 1e-9 to 0.5 times the smallest threshold (%g)'], smallest);
-drift.inside = @(b, p) p > 1 && b / (p - 1) > 0 && ...
-    all(coordinates(b, p) >= lower & coordinates(b, p) <= upper);
+drift.inside = @(b, p) p >= 1 + 10 ^ lower(2) && p <= 1 + 10 ^ upper(2) && ...
+    dt * (b / (p - 1)) / smallest >= 10 ^ lower(1) && dt * (b / (p - 1)) / smallest <= 0.5;
 drift.param = @(x) asin(min(1, max(-1, 2 * (x - lower) ./ (upper - lower) - 1)));
 drift.toParam = @(b, p) drift.param(coordinates(b, p));
 drift.fromParam = @(param) driftOf(lower + (upper - lower) .* (1 + sin(param)) / 2, smallest / dt);
