@@ -187,8 +187,8 @@ function plotDrive(scan, result, file)
 f = figure('visible', 'off');
 plot(scan.t, result.uncompensatedDrive, 'r-', scan.t, result.drive, 'b-');
 hold on;
-plot(scan.t([1 end 1 1 end]), [scan.range(1) * [1 1], NaN, scan.range(2) * [1 1]], 'k--', ...
-    'linewidth', 2);
+plot(scan.t([1 end 1 1 end]), [scan.range(1) * [1 1], NaN, scan.range(2) * [1 1]], '--', ...
+    'color', [0.85 0.4 0], 'linewidth', 2);
 axis([scan.t(1) scan.t(end) scan.range(1) - 10 scan.range(2) + 10]);
 grid on;
 xlabel('time (s)');
