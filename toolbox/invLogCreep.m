@@ -66,6 +66,10 @@ function varargout = invLogCreep(varargin)
 %     A NaN desired output gives a NaN input; that sample then moves no
 %     play operator and leaves every creep state at its value.
 %     With N = 0, U is 1-by-0 and state is left unchanged.
+%     Step stability: the state advances by the explicit Euler step of
+%     simLogCreep, which diverges once dt/(10^d*tau) reaches 2 in some
+%     decade d; a model needs dt/tau < 2 (decade 0 is the fastest). The
+%     module does not check this; fitLogCreep refuses such structures.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one or two results are required), MyToolbox:arg:count,
 %     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
@@ -77,6 +81,7 @@ function varargout = invLogCreep(varargin)
 %     [U1, s] = invLogCreep(1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, 0, 3)  % 2, s = 1
 %     [U2, s] = invLogCreep(1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, s, 3)  % 2, s = 1
 %
-%   See also simLogCreep, invPowCreep, simPowCreep, simplexInterp.
+%   See also simLogCreep, fitLogCreep, logCreepOutput, invPowCreep, simPowCreep,
+%   simplexInterp.
 
 notCompiled(mfilename);

@@ -72,7 +72,8 @@ function varargout = invPowCreep(varargin)
 %     [U1, z] = invPowCreep(1, 0.1, 1, [1 1], 0, 2, 1, 0, 3)   % 2, z = 1
 %     [U2, z] = invPowCreep(1, 0.1, 1, [1 1], 0, 2, 1, z, 3)   % 2, z = 1
 %
-%   See also simPowCreep, invLogCreep, simLogCreep, simplexInterp.
+%   See also simPowCreep, fitPowCreep, powCreepOutput, invLogCreep, simLogCreep,
+%   simplexInterp.
 
 % Octave and MATLAB on Linux call the module of this name; MATLAB on Windows
 % reaches this file and forwards to the module's Windows name.

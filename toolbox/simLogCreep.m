@@ -49,6 +49,14 @@ function varargout = simLogCreep(varargin)
 %     (up to the last bit of the creep states, which invLogCreep steps with
 %     another order of multiplications, and an input exactly r(i) from a
 %     play state, which invLogCreep counts as moving it); see the example.
+%     Step stability: the Euler step of decade d multiplies the distance of
+%     a creep state from its dead zone by 1 - q, q = dt/(10^d*tau), so it
+%     diverges once q reaches 2. Decade 0 has the largest q, so a model
+%     needs dt/tau < 2 (and dt/tau <= 1 keeps the creep states from
+%     overshooting). The module does not check this: for example
+%     simLogCreep(4, 1, 1, 0, 1, 0.1, 1, 1, [0; 0], [5 5 5]) (dt/tau = 10)
+%     gives the creep states 0, 50, -400 and 3650. fitLogCreep refuses such
+%     structures.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one result is required), MyToolbox:arg:count,
 %     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
@@ -69,6 +77,7 @@ function varargout = simLogCreep(varargin)
 %     H = simLogCreep(numel(history) + 1, 1e-3, 1, 0.1, 1, 2, 1, 1, [0; 0], history);
 %     state = H(:, end);
 %
-%   See also invLogCreep, simPowCreep, invPowCreep, simplexInterp.
+%   See also invLogCreep, logCreepOutput, fitLogCreep, simPowCreep, invPowCreep,
+%   simplexInterp.
 
 notCompiled(mfilename);

@@ -67,7 +67,8 @@ function varargout = simPowCreep(varargin)
 %     H = simPowCreep(numel(history) + 1, 1e-3, 1, 0.5, 2, 1, 0, history);
 %     z = H(:, end);
 %
-%   See also invPowCreep, simLogCreep, invLogCreep, simplexInterp.
+%   See also invPowCreep, powCreepOutput, fitPowCreep, simLogCreep, invLogCreep,
+%   simplexInterp.
 
 % Octave and MATLAB on Linux call the module of this name; MATLAB on Windows
 % reaches this file and forwards to the module's Windows name.

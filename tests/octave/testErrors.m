@@ -140,18 +140,3 @@ for k = 1:size(sizeCases, 1)
     end
 end
 end
-
-function args = with(args, position, value)
-args{position} = value;
-end
-
-function bits = realDoubleBits(args)
-% The bits of every real, full double argument, to see that none changed.
-bits = cell(size(args));
-for k = 1:numel(args)
-    a = args{k};
-    if isa(a, 'double') && isreal(a) && ~issparse(a)
-        bits{k} = typecast(a(:), 'uint64');
-    end
-end
-end
