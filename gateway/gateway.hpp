@@ -84,8 +84,7 @@ inline double scalarArgument(const Arguments &args, int index)
     return mxGetScalar(args.values[index]);
 }
 
-// The data of a real, full double array holding at least minLength
-// elements; lengthMeaning says in the message where that length comes from.
+// The argument is a real, full double array.
 inline void checkRealFullDouble(const Arguments &args, int index)
 {
     const mxArray *a = args.values[index];
@@ -98,10 +97,12 @@ inline void checkRealFullDouble(const Arguments &args, int index)
               index + 1, args.names[index], problem);
 }
 
-inline double *arrayArgument(const Arguments &args, int index, count_t minLength,
+// The data of an array argument whose class is already checked, holding at
+// least minLength elements; lengthMeaning says in the message where that
+// length comes from.
+inline double *checkedLength(const Arguments &args, int index, count_t minLength,
                              const char *lengthMeaning)
 {
-    checkRealFullDouble(args, index);
     const mxArray *a = args.values[index];
     const size_t length = mxGetNumberOfElements(a);
     if (uint64_t(length) < uint64_t(minLength))
@@ -109,6 +110,14 @@ inline double *arrayArgument(const Arguments &args, int index, count_t minLength
               index + 1, args.names[index], (unsigned long long)minLength, lengthMeaning,
               (unsigned long long)length);
     return mxGetPr(a);
+}
+
+// The data of a real, full double array holding at least minLength elements.
+inline double *arrayArgument(const Arguments &args, int index, count_t minLength,
+                             const char *lengthMeaning)
+{
+    checkRealFullDouble(args, index);
+    return checkedLength(args, index, minLength, lengthMeaning);
 }
 
 // Row and column counts as 64-bit values, whatever the width of the host's

@@ -34,9 +34,9 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     checkRowCount(args, IN_B, n, "the rows of N");
     checkRowCount(args, IN_X, n, "the rows of N");
 
-    const double *N = arrayArgument(args, IN_N, count_t(n), "one per row");
-    const double *L = arrayArgument(args, IN_L, count_t(n), "the rows of N");
-    const double *U = arrayArgument(args, IN_U, count_t(n), "the rows of N");
+    const double *N = checkedLength(args, IN_N, count_t(n), "one per row");
+    const double *L = checkedLength(args, IN_L, count_t(n), "the rows of N");
+    const double *U = checkedLength(args, IN_U, count_t(n), "the rows of N");
     const double *B = mxGetPr(prhs[IN_B]);
     const double *V = mxGetPr(prhs[IN_V]);
     const double *X = mxGetPr(prhs[IN_X]);
