@@ -1,5 +1,6 @@
-// Throughput of the simplicial evaluator on a 2-D and a 4-D grid: many
-// points spread over the grid, three outputs each.
+// Throughput of the simplicial evaluator kernel on a 2-D and a 4-D grid of
+// uneven spacing: many points spread over the grid, three outputs each, on
+// each evaluation path.
 #include "simplex.hpp"
 
 #include <benchmark/benchmark.h>
@@ -26,20 +27,15 @@ static void evaluateOnGrid(benchmark::State &state)
     for (int32_t p = 0; p < P; ++p)
         for (int32_t j = 0; j < n; ++j) X[j + size_t(p) * n] = unit(rng) * U[j];
 
-    size_t bytes[simplex::kScratchBuffers];
-    simplex::scratchBytes(n, K, bytes);
-    std::vector<std::vector<double>> storage;
-    void *blocks[simplex::kScratchBuffers];
-    for (int b = 0; b < simplex::kScratchBuffers; ++b) {
-        storage.emplace_back(bytes[b] / sizeof(double) + 1);
-        blocks[b] = storage.back().data();
-    }
+    std::vector<double> scratch(simplex::scratchBytes(n, K) / sizeof(double) + 1);
+    const simplex::Path path = state.range(2) ? simplex::Path::lanes : simplex::Path::baseline;
+    if (path == simplex::Path::lanes && !simplex::laneSupport()) state.SkipWithError("no AVX2");
     for (auto _ : state) {
         simplex::interpolate(B.data(), N.data(), V.data(), L.data(), U.data(), X.data(), n, M, Q, P,
-                             simplex::Scratch(blocks), Y.data());
+                             simplex::scratchLayout(scratch.data(), n), Y.data(), path);
         benchmark::DoNotOptimize(Y.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(P));
 }
-// {dimensions, intervals per dimension}
-BENCHMARK(evaluateOnGrid)->Args({2, 20})->Args({4, 8});
+// {dimensions, intervals per dimension, lanes}
+BENCHMARK(evaluateOnGrid)->ArgsProduct({{2}, {20}, {0, 1}})->ArgsProduct({{4}, {8}, {0, 1}});

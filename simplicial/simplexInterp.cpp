@@ -30,7 +30,6 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     checkIndexable(M * Q, "The number of vertex values (elements of argument 3, V)");
     checkIndexable(n * P, "The number of coordinates (elements of argument 6, X)");
     checkIndexable(Q * P, "The number of results (outputs times points)");
-    checkIndexable(n * (n + 1), "The number of simplex vertex coordinates (n*(n+1), n the rows of N)");
     checkRowCount(args, IN_B, n, "the rows of N");
     checkRowCount(args, IN_X, n, "the rows of N");
 
@@ -51,11 +50,8 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     checkAtLeast(args, IN_V, M, vertexCount, "rows", "one per grid vertex");
 
     double *Y = createResult(plhs, count_t(Q), count_t(P));
-    size_t bytes[simplex::kScratchBuffers];
-    simplex::scratchBytes(size_t(n), size_t(K), bytes);
-    void *blocks[simplex::kScratchBuffers];
-    for (int b = 0; b < simplex::kScratchBuffers; ++b) blocks[b] = mxMalloc(bytes[b]);
+    void *scratch = mxMalloc(simplex::scratchBytes(size_t(n), size_t(K)));
     simplex::interpolate(B, N, V, L, U, X, int32_t(n), int32_t(M), int32_t(Q), int32_t(P),
-                         simplex::Scratch(blocks), Y);
-    for (int b = 0; b < simplex::kScratchBuffers; ++b) mxFree(blocks[b]);
+                         simplex::scratchLayout(scratch, size_t(n)), Y, simplex::fastestPath());
+    mxFree(scratch);
 }

@@ -32,8 +32,8 @@ function varargout = simplexInterp(varargin)
 %     it; one equal to the last breakpoint is on the grid's upper face. A
 %     vertex whose weight is exactly zero is not read, so NaN or Inf at a
 %     vertex a point does not use leaves that point's value finite.
-%     The map is evaluated in one pass per point, with scratch memory
-%     taken once per call.
+%     A point costs time in proportion to n*log(n) + n*Q; scratch memory
+%     of the order of n*K is taken once per call.
 %     A point inside the bounds with a NaN coordinate, or with one outside
 %     its breakpoints, also gets 1e99. With no dimensions (N empty, 0-by-1)
 %     every point takes the first row of V.

@@ -44,7 +44,7 @@ void namedCases(CaseList &cases)
     infinite[IN_N] = matrix(2, 1, {1, 1});
     infinite[IN_V] = matrix(4, 1, {1, 2, 3, 4});
     infinite[IN_U] = row({3, kInf});
-    add(cases, "NaN normalised coordinate", infinite);
+    add(cases, "infinite breakpoint", infinite);
     add(cases, "no points", example({}));
     std::vector<Argument> noOutputs = example({1, 15, 2, 12});
     noOutputs[IN_V] = matrix(6, 0, {});
