@@ -191,6 +191,17 @@ inline void checkIncreasingRow(const Arguments &args, int index, const double *v
     }
 }
 
+// Element (row, column) of a column-major matrix with `rows` rows is finite.
+inline void checkFinite(const Arguments &args, int index, const double *values, uint64_t rows,
+                        uint64_t row, uint64_t column)
+{
+    const double v = values[row + column * rows];
+    if (!isfinite(v))
+        raise(kValueId, "Argument %d (%s) row %llu column %llu must be finite; it holds %.17g.",
+              index + 1, args.names[index], (unsigned long long)(row + 1),
+              (unsigned long long)(column + 1), v);
+}
+
 // Sums and products of counts that size results and arrays; a value that
 // does not fit count_t is refused rather than wrapped.
 inline count_t checkedSum(count_t a, count_t b, const char *what)

@@ -46,7 +46,12 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         vertexCount = vertexCount * (N[i] + 1.0);
     }
     checkAtLeast(args, IN_B, K, largestCount + 1.0, "columns", "1 + the largest element of N");
-    for (uint64_t i = 0; i < n; ++i) checkIncreasingRow(args, IN_B, B, n, i, uint64_t(N[i]) + 1);
+    for (uint64_t i = 0; i < n; ++i) {
+        checkIncreasingRow(args, IN_B, B, n, i, uint64_t(N[i]) + 1);
+        // A strictly increasing row with finite ends is finite throughout.
+        checkFinite(args, IN_B, B, n, i, 0);
+        checkFinite(args, IN_B, B, n, i, uint64_t(N[i]));
+    }
     checkAtLeast(args, IN_V, M, vertexCount, "rows", "one per grid vertex");
 
     double *Y = createResult(plhs, count_t(Q), count_t(P));

@@ -138,17 +138,19 @@ TEST_F(SimplexInterp, NonFiniteValuesAtUnusedOrZeroWeightVerticesAreIgnored)
                              0.0 + 0.5 * -0.7 + 0.5 * 1.3, 0.0 + 0.5 * 0.3 + 0.5 * 5.5}));
 }
 
-// A cell that reaches an infinite breakpoint is wider than the largest
-// double: its points have no finite position in it and get the
-// out-of-domain value, as does a point on the infinite breakpoint.
-TEST_F(SimplexInterp, CellsOfInfiniteWidthGiveTheOutOfDomainValue)
+// A cell wider than the largest double gives no finite position within
+// it: its points have the out-of-domain value, while the last breakpoint
+// above it is a cell of its own.
+TEST_F(SimplexInterp, CellsWiderThanTheLargestDoubleGiveTheOutOfDomainValue)
 {
-    std::vector<Array> args = example({3, 20, 3, kInf, 1, 15});
-    args[IN_B] = doubles(2, 2, {0, 10, 3, kInf});
-    args[IN_N] = doubles(2, 1, {1, 1});
-    args[IN_V] = doubles(4, 1, {1, 2, 3, 4});
-    args[IN_U] = doubles({3, kInf});
-    EXPECT_TRUE(sameBits(evaluate(args, 1, 3), {kOut, kOut, kOut}));
+    std::vector<Array> args;
+    args.push_back(doubles(2, 2, {0, -1e308, 1, 1e308}));
+    args.push_back(doubles(2, 1, {1, 1}));
+    args.push_back(doubles(4, 1, {0, 1, 10, 11}));
+    args.push_back(doubles({0, -1e308}));
+    args.push_back(doubles({1, 1e308}));
+    args.push_back(doubles(2, 3, {0.5, 0, 0.5, -1e308, 0.5, 1e308}));
+    EXPECT_TRUE(sameBits(evaluate(args, 1, 3), {kOut, kOut, 0.0 + 0.5 * 10 + 0.5 * 11}));
 }
 
 // With one breakpoint per dimension every dimension of a point on the grid
@@ -254,6 +256,21 @@ TEST_F(SimplexInterp, InconsistentArgumentsAreRefused)
          "Argument 1 (B) row 1 must increase strictly over columns 1 to 3; column 3 holds 1 after 1."},
         {[](auto &a) { a[IN_B] = doubles(2, 3, {0, 10, 1, kNaN, 3, 0}); }, "MyToolbox:arg:value",
          "Argument 1 (B) row 2 must increase strictly over columns 1 to 2; column 2 holds nan after 10."},
+        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, 10, 1, 20, kInf, kNaN}); }, "MyToolbox:arg:value",
+         "Argument 1 (B) row 1 column 3 must be finite; it holds inf."},
+        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, -kInf, 1, 20, 3, kNaN}); }, "MyToolbox:arg:value",
+         "Argument 1 (B) row 2 column 1 must be finite; it holds -inf."},
+        {[](auto &a) { a[IN_N] = doubles(2, 1, {2, 0}); a[IN_B] = doubles(2, 3, {0, kNaN, 1, 20, 3, 0}); },
+         "MyToolbox:arg:value", "Argument 1 (B) row 2 column 1 must be finite; it holds nan."},
+        {[](auto &a) {
+             a[IN_B] = doubles({0, kInf});
+             a[IN_N] = doubles({1});
+             a[IN_V] = doubles(2, 1, {0, 1});
+             a[IN_L] = doubles({0});
+             a[IN_U] = doubles({kInf});
+             a[IN_X] = doubles({5, 1e308});
+         },
+         "MyToolbox:arg:value", "Argument 1 (B) row 1 column 2 must be finite; it holds inf."},
         {[](auto &a) { a[IN_V] = doubles(5, 1, {1, 2, 3, 4, 5}); }, "MyToolbox:arg:length",
          "Argument 3 (V) must have at least 6 rows (one per grid vertex); it has 5."},
         {[](auto &a) { a[IN_L] = doubles({0}); }, "MyToolbox:arg:length",
