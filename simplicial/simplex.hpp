@@ -30,6 +30,12 @@
 // or above its upper bound, in no cell (beyond the breakpoints, or NaN), or
 // in a cell wider than the largest double, where it has no finite position.
 //
+// The sums read V as given, column by column, or from a copy of V with the
+// Q outputs of each vertex side by side, which spreads a point's reads over
+// Q times fewer cache lines: the gateway takes the copy where it is no
+// larger than the result (at least as many points as vertex rows, and more
+// than one output), so that it costs no more than the points' own reads.
+//
 // Positions and vertex numbers fit 32 bits: callers keep every element
 // count and the vertex count below 2^31. Vertex numbers wrap in unsigned
 // 32-bit arithmetic, so those of zero-weight vertices beyond the grid stay
@@ -85,25 +91,42 @@ struct Term {
     uint32_t vertex;
 };
 
-// The scratch of one call, carved from one block: the axes, the steps and
-// terms of one point, and the axes' breakpoint rows (at most K + 1 doubles
-// each).
+// Where the sums read vertex values: output q of vertex g is at
+// values[g * vertexStride + q * outputStride].
+struct VertexValues {
+    const double *values;
+    size_t vertexStride, outputStride;
+};
+
+// The scratch of one call, carved from one block: the copy of V by vertex
+// rows where it is taken (rowValues doubles: M*Q, or none), the axes, the
+// steps and terms of one point, and the axes' breakpoint rows (at most
+// K + 1 doubles each).
 struct Scratch {
+    double *vertexRows; // nullptr without the copy
     Axis *axes;
     Step *steps;
     Term *terms;
     double *breakpoints;
 };
 
-inline size_t scratchBytes(size_t n, size_t K)
+// Whether the sums should read a copy of V by vertex rows.
+inline bool worthCopyingRows(int32_t M, int32_t Q, int32_t P)
 {
-    return n * (sizeof(Axis) + sizeof(Step) + (K + 1) * sizeof(double)) + (n + 1) * sizeof(Term);
+    return Q > 1 && P >= M;
 }
 
-inline Scratch scratchLayout(void *block, size_t n)
+inline size_t scratchBytes(size_t n, size_t K, size_t rowValues)
+{
+    return rowValues * sizeof(double) + n * (sizeof(Axis) + sizeof(Step) + (K + 1) * sizeof(double)) +
+           (n + 1) * sizeof(Term);
+}
+
+inline Scratch scratchLayout(void *block, size_t n, size_t rowValues)
 {
     Scratch s;
-    s.axes = static_cast<Axis *>(block);
+    s.vertexRows = rowValues ? static_cast<double *>(block) : nullptr;
+    s.axes = reinterpret_cast<Axis *>(static_cast<double *>(block) + rowValues);
     s.steps = reinterpret_cast<Step *>(s.axes + n);
     s.terms = reinterpret_cast<Term *>(s.steps + n);
     s.breakpoints = reinterpret_cast<double *>(s.terms + n + 1);
@@ -309,7 +332,7 @@ inline void fillOutOfDomain(double *y, int32_t Q)
 
 // The Q outputs y at the point x (n coordinates); steps holds n, terms
 // n + 1.
-inline void evaluatePoint(const Axis *axes, int32_t n, const double *V, size_t M, int32_t Q, const double *x,
+inline void evaluatePoint(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *x,
                           Step *steps, Term *terms, double *y)
 {
     uint32_t vertex = 0;
@@ -341,19 +364,19 @@ inline void evaluatePoint(const Axis *axes, int32_t n, const double *V, size_t M
     terms[count++] = {previous, vertex};
 
     for (int32_t q = 0; q < Q; ++q) {
-        const double *column = V + size_t(q) * M;
+        const double *output = V.values + size_t(q) * V.outputStride;
         double sum = 0.0;
-        for (int32_t t = 0; t < count; ++t) sum = sum + terms[t].weight * column[terms[t].vertex];
+        for (int32_t t = 0; t < count; ++t) sum = sum + terms[t].weight * output[terms[t].vertex * V.vertexStride];
         y[q] = sum;
     }
 }
 
 // Points first..P-1 of X, one at a time.
-inline void evaluatePoints(const Axis *axes, int32_t n, const double *V, int32_t M, int32_t Q,
-                           const double *X, int32_t first, int32_t P, const Scratch &scratch, double *Y)
+inline void evaluatePoints(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *X,
+                           int32_t first, int32_t P, const Scratch &scratch, double *Y)
 {
     for (int32_t p = first; p < P; ++p)
-        evaluatePoint(axes, n, V, size_t(M), Q, X + size_t(p) * size_t(n), scratch.steps, scratch.terms,
+        evaluatePoint(axes, n, V, Q, X + size_t(p) * size_t(n), scratch.steps, scratch.terms,
                       Y + size_t(p) * size_t(Q));
 }
 
@@ -440,12 +463,12 @@ SIMPLEX_AVX2 inline void storeFourOutputs(const __m256d y[4], int32_t Q, double 
     _mm256_storeu_pd(Y + 3 * size_t(Q), _mm256_permute2f128_pd(high01, high23, 0x31));
 }
 
-// Four points of X with kDims dimensions into their columns of Y; inlined
-// into the loop over the groups, with its loops over dimensions and
-// vertices unrolled.
-template <int32_t kDims>
+// Four points of X with kDims dimensions into their columns of Y, reading
+// V by vertex rows or by columns; inlined into the loop over the groups,
+// with its loops over dimensions and vertices unrolled.
+template <int32_t kDims, bool kRows>
 SIMPLEX_AVX2 inline __attribute__((always_inline)) void
-evaluateFourPoints(const Axis *axes, const double *V, int32_t M, int32_t Q, const double *X, double *Y)
+evaluateFourPoints(const Axis *axes, const VertexValues &V, int32_t Q, const double *X, double *Y)
 {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     __m256d coordinates[kDims];
@@ -516,12 +539,46 @@ evaluateFourPoints(const Axis *axes, const double *V, int32_t M, int32_t Q, cons
         }
     }
 
-    // The sums; a masked value of +0 adds nothing, as a sum that starts at
-    // +0.0 is never -0.0.
+    if (kRows) {
+        // Lane by lane, four outputs at a time from each vertex's row; a
+        // vertex of weight 0 is not read.
+        alignas(32) double w[kDims + 1][4];
+#pragma GCC unroll 9
+        for (int32_t k = 0; k <= kDims; ++k) _mm256_store_pd(w[k], weight[k]);
+        const int insideLanes = _mm256_movemask_pd(inside);
+        for (int l = 0; l < 4; ++l) {
+            double *y = Y + size_t(l) * size_t(Q);
+            if (!(insideLanes & (1 << l))) {
+                fillOutOfDomain(y, Q);
+                continue;
+            }
+            int32_t q = 0;
+            for (; q + 4 <= Q; q += 4) {
+                __m256d sum = zero;
+#pragma GCC unroll 9
+                for (int32_t k = 0; k <= kDims; ++k)
+                    if (w[k][l] != 0.0)
+                        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(&w[k][l]),
+                                                               _mm256_loadu_pd(V.values + q + size_t(number[k][l]) *
+                                                                                                  V.vertexStride)));
+                _mm256_storeu_pd(y + q, sum);
+            }
+            for (; q < Q; ++q) {
+                double sum = 0.0;
+                for (int32_t k = 0; k <= kDims; ++k)
+                    if (w[k][l] != 0.0) sum = sum + w[k][l] * V.values[q + size_t(number[k][l]) * V.vertexStride];
+                y[q] = sum;
+            }
+        }
+        return;
+    }
+
+    // The sums by columns; a masked value of +0 adds nothing, as a sum that
+    // starts at +0.0 is never -0.0.
     const __m256d outside = _mm256_set1_pd(kOutOfDomain);
     __m256d y[4];
     for (int32_t q = 0; q < Q; ++q) {
-        const double *column = V + size_t(q) * size_t(M);
+        const double *column = V.values + size_t(q) * V.outputStride;
         __m256d sum = zero;
 #pragma GCC unroll 9
         for (int32_t k = 0; k <= kDims; ++k)
@@ -541,31 +598,40 @@ evaluateFourPoints(const Axis *axes, const double *V, int32_t M, int32_t Q, cons
     }
 }
 
-template <int32_t kDims>
-SIMPLEX_AVX2 void evaluateInLanes(const Axis *axes, const double *V, int32_t M, int32_t Q, const double *X,
-                                  int32_t P, double *Y)
+template <int32_t kDims, bool kRows>
+SIMPLEX_AVX2 void evaluateInLanes(const Axis *axes, const VertexValues &V, int32_t Q, const double *X, int32_t P,
+                                  double *Y)
 {
     for (int32_t p = 0; p + 4 <= P; p += 4)
-        evaluateFourPoints<kDims>(axes, V, M, Q, X + size_t(p) * kDims, Y + size_t(p) * size_t(Q));
+        evaluateFourPoints<kDims, kRows>(axes, V, Q, X + size_t(p) * kDims, Y + size_t(p) * size_t(Q));
+}
+
+template <bool kRows>
+inline bool evaluateInLanes(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *X,
+                            int32_t P, double *Y)
+{
+    switch (n) {
+    case 1: evaluateInLanes<1, kRows>(axes, V, Q, X, P, Y); return true;
+    case 2: evaluateInLanes<2, kRows>(axes, V, Q, X, P, Y); return true;
+    case 3: evaluateInLanes<3, kRows>(axes, V, Q, X, P, Y); return true;
+    case 4: evaluateInLanes<4, kRows>(axes, V, Q, X, P, Y); return true;
+    case 5: evaluateInLanes<5, kRows>(axes, V, Q, X, P, Y); return true;
+    case 6: evaluateInLanes<6, kRows>(axes, V, Q, X, P, Y); return true;
+    case 7: evaluateInLanes<7, kRows>(axes, V, Q, X, P, Y); return true;
+    case 8: evaluateInLanes<8, kRows>(axes, V, Q, X, P, Y); return true;
+    default: return false;
+    }
 }
 
 // The whole groups of four points of X in lanes, for 1..kMaxLaneDims
-// dimensions; returns the index of the first point left.
-inline int32_t evaluateLanes(const Axis *axes, int32_t n, const double *V, int32_t M, int32_t Q,
+// dimensions, V read by vertex rows or by columns; returns the index of the
+// first point left.
+inline int32_t evaluateLanes(const Axis *axes, int32_t n, const VertexValues &V, bool rows, int32_t Q,
                              const double *X, int32_t P, double *Y)
 {
-    switch (n) {
-    case 1: evaluateInLanes<1>(axes, V, M, Q, X, P, Y); break;
-    case 2: evaluateInLanes<2>(axes, V, M, Q, X, P, Y); break;
-    case 3: evaluateInLanes<3>(axes, V, M, Q, X, P, Y); break;
-    case 4: evaluateInLanes<4>(axes, V, M, Q, X, P, Y); break;
-    case 5: evaluateInLanes<5>(axes, V, M, Q, X, P, Y); break;
-    case 6: evaluateInLanes<6>(axes, V, M, Q, X, P, Y); break;
-    case 7: evaluateInLanes<7>(axes, V, M, Q, X, P, Y); break;
-    case 8: evaluateInLanes<8>(axes, V, M, Q, X, P, Y); break;
-    default: return 0;
-    }
-    return P - P % 4;
+    const bool done = rows ? evaluateInLanes<true>(axes, n, V, Q, X, P, Y)
+                           : evaluateInLanes<false>(axes, n, V, Q, X, P, Y);
+    return done ? P - P % 4 : 0;
 }
 #endif
 
@@ -587,20 +653,27 @@ inline Path fastestPath()
     return laneSupport() ? Path::lanes : Path::baseline;
 }
 
-// The whole evaluation: the axes, then the P points of X (n-by-P) into Y
+// The whole evaluation: the axes and, where the scratch has room for it,
+// the copy of V by vertex rows; then the P points of X (n-by-P) into Y
 // (Q-by-P). V is M-by-Q, B n-by-K, L and U hold n elements each.
 inline void interpolate(const double *B, const double *N, const double *V, const double *L, const double *U,
                         const double *X, int32_t n, int32_t M, int32_t Q, int32_t P, const Scratch &scratch,
                         double *Y, Path path)
 {
     prepareAxes(B, N, L, U, n, scratch);
+    VertexValues values = {V, 1, size_t(M)};
+    if (scratch.vertexRows) {
+        for (size_t g = 0; g < size_t(M); ++g)
+            for (size_t q = 0; q < size_t(Q); ++q) scratch.vertexRows[g * Q + q] = V[g + q * M];
+        values = {scratch.vertexRows, size_t(Q), 1};
+    }
     int32_t first = 0;
     if (path == Path::lanes && laneSupport()) {
 #ifdef SIMPLEX_LANES
-        first = evaluateLanes(scratch.axes, n, V, M, Q, X, P, Y);
+        first = evaluateLanes(scratch.axes, n, values, scratch.vertexRows != nullptr, Q, X, P, Y);
 #endif
     }
-    evaluatePoints(scratch.axes, n, V, M, Q, X, first, P, scratch, Y);
+    evaluatePoints(scratch.axes, n, values, Q, X, first, P, scratch, Y);
 }
 
 } // namespace simplex

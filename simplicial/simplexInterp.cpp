@@ -55,8 +55,9 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     checkAtLeast(args, IN_V, M, vertexCount, "rows", "one per grid vertex");
 
     double *Y = createResult(plhs, count_t(Q), count_t(P));
-    void *scratch = mxMalloc(simplex::scratchBytes(size_t(n), size_t(K)));
+    const size_t rowValues = simplex::worthCopyingRows(int32_t(M), int32_t(Q), int32_t(P)) ? size_t(M * Q) : 0;
+    void *scratch = mxMalloc(simplex::scratchBytes(size_t(n), size_t(K), rowValues));
     simplex::interpolate(B, N, V, L, U, X, int32_t(n), int32_t(M), int32_t(Q), int32_t(P),
-                         simplex::scratchLayout(scratch, size_t(n)), Y, simplex::fastestPath());
+                         simplex::scratchLayout(scratch, size_t(n), rowValues), Y, simplex::fastestPath());
     mxFree(scratch);
 }

@@ -39,7 +39,8 @@ function varargout = simplexInterp(varargin)
 %     value). With no dimensions (N empty, 0-by-1) every point takes the
 %     first row of V. A point costs time in proportion to n*log(n) + n*Q.
 %     The map is evaluated in one pass per point, with scratch memory of
-%     the order of n*K taken once per call.
+%     the order of n*K taken once per call; with P >= M and Q > 1 the
+%     scratch also holds a copy of V by vertex rows (no larger than Y).
 %     Errors, raised before anything is computed: MyToolbox:sim:nrhs for
 %     fewer than six arguments; MyToolbox:arg:type for an argument that is
 %     not a real, full double array; MyToolbox:arg:value for interval

@@ -155,9 +155,8 @@ Grid randomGrid(Draw &draw, int32_t n, int32_t Q, Spacing spacing)
     return g;
 }
 
-using SimplexKernelAgainstReference = SimplexPaths;
-INSTANTIATE_TEST_SUITE_P(Paths, SimplexKernelAgainstReference,
-                         testing::Values(simplex::Path::baseline, simplex::Path::lanes), pathName);
+using SimplexKernelAgainstReference = SimplexVariants;
+INSTANTIATE_TEST_SUITE_P(Variants, SimplexKernelAgainstReference, testing::ValuesIn(kVariants), variantName);
 
 TEST_P(SimplexKernelAgainstReference, GivesTheSameBitsOnRandomGrids)
 {

@@ -16,19 +16,18 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-using SimplexKernel = SimplexPaths;
-INSTANTIATE_TEST_SUITE_P(Paths, SimplexKernel, testing::Values(simplex::Path::baseline, simplex::Path::lanes),
-                         pathName);
+using SimplexKernel = SimplexVariants;
+INSTANTIATE_TEST_SUITE_P(Variants, SimplexKernel, testing::ValuesIn(kVariants), variantName);
 
 // The outputs at each of the points (n coordinates each), every point
 // evaluated in each of the four lanes of a group; all four must agree.
 std::vector<std::vector<double>> evaluateEach(const Grid &g, const std::vector<std::vector<double>> &points,
-                                              simplex::Path path)
+                                              Variant variant)
 {
     std::vector<double> X;
     for (const std::vector<double> &x : points)
         for (int copy = 0; copy < 4; ++copy) X.insert(X.end(), x.begin(), x.end());
-    const std::vector<double> Y = evaluate(g, X, path);
+    const std::vector<double> Y = evaluate(g, X, variant);
     std::vector<std::vector<double>> outputs;
     for (size_t p = 0; p < points.size(); ++p) {
         const auto first = Y.begin() + 4 * p * g.Q;
