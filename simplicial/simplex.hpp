@@ -10,9 +10,9 @@
 // A point x in the bounds is evaluated in four steps.
 // - Cell: along each dimension the k with B(j, k) <= x_j < B(j, k+1); the
 //   last breakpoint is a cell of its own, up to the next double above it
-//   (an infinite one has none).
-//   Breakpoints strictly increase, so there is one such k: it is guessed
-//   from the mean spacing, checked, and searched for where the guess misses.
+//   (an infinite one has none). Breakpoints strictly increase, so there is
+//   one such k: it is guessed from the mean spacing, checked, and searched
+//   for where the guess misses.
 // - Position: z_j = (x_j - B(j, k)) / (B(j, k+1) - B(j, k)), the width formed
 //   on the fly. At the last breakpoint the difference above is ±0, so any
 //   positive width gives the ±0 that a width of 1 gives.
@@ -31,10 +31,9 @@
 // in a cell wider than the largest double, where it has no finite position.
 //
 // The sums read V as given, column by column, or from a copy of V with the
-// Q outputs of each vertex side by side, which spreads a point's reads over
-// Q times fewer cache lines: the gateway takes the copy where it is no
-// larger than the result (at least as many points as vertex rows, and more
-// than one output), so that it costs no more than the points' own reads.
+// Q outputs of each vertex side by side, whose reads touch up to Q times
+// fewer cache lines; the copy is taken where it is no larger than the
+// result (worthCopyingRows), so that it costs less than the points' reads.
 //
 // Positions and vertex numbers fit 32 bits: callers keep every element
 // count and the vertex count below 2^31. Vertex numbers wrap in unsigned
@@ -43,8 +42,9 @@
 //
 // The points are evaluated one at a time (the baseline, on any processor)
 // or, where the processor has AVX2, four at a time in the lanes of its
-// vectors for up to kMaxLaneDims dimensions. Each lane performs the
-// baseline's operations on its point, so both paths give the same bits.
+// vectors for up to kMaxLaneDims dimensions. Every weight and every sum is
+// formed by the same operations in the same order on both paths, so both
+// give the same bits.
 #ifndef TOOLBOX_SIMPLEX_HPP
 #define TOOLBOX_SIMPLEX_HPP
 
@@ -521,18 +521,19 @@ evaluateFourPoints(const Axis *axes, const VertexValues &V, int32_t Q, const dou
     for (int c = 0; c < Network<kDims>::size; ++c)
         orderPair(steps[Network<kDims>::first[c]], steps[Network<kDims>::second[c]]);
 
-    // Vertex k with its weight, the lanes that read it and its number there
-    // (0 where a lane does not read it: a vertex always in the grid, whose
-    // value the mask then clears).
+    // Vertex k with its weight, the lanes that read it and where it starts
+    // in V there (0 where a lane does not read it: a vertex always in the
+    // grid, whose value the mask then clears).
     __m256d weight[kDims + 1], reads[kDims + 1];
-    alignas(16) int32_t number[kDims + 1][4];
+    alignas(16) int32_t start[kDims + 1][4];
+    const __m256d vertexStride = _mm256_set1_pd(double(V.vertexStride));
     __m256d previous = one;
 #pragma GCC unroll 9
     for (int32_t k = 0; k <= kDims; ++k) {
         weight[k] = k < kDims ? _mm256_sub_pd(previous, steps[k].z) : previous;
         reads[k] = _mm256_and_pd(inside, _mm256_cmp_pd(weight[k], zero, _CMP_NEQ_UQ));
-        _mm_store_si128(reinterpret_cast<__m128i *>(number[k]),
-                        _mm256_cvttpd_epi32(_mm256_and_pd(vertex, reads[k])));
+        _mm_store_si128(reinterpret_cast<__m128i *>(start[k]),
+                        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_mul_pd(vertex, vertexStride), reads[k])));
         if (k < kDims) {
             vertex = _mm256_add_pd(vertex, steps[k].stride);
             previous = steps[k].z;
@@ -559,14 +560,13 @@ evaluateFourPoints(const Axis *axes, const VertexValues &V, int32_t Q, const dou
                 for (int32_t k = 0; k <= kDims; ++k)
                     if (w[k][l] != 0.0)
                         sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(&w[k][l]),
-                                                               _mm256_loadu_pd(V.values + q + size_t(number[k][l]) *
-                                                                                                  V.vertexStride)));
+                                                               _mm256_loadu_pd(V.values + start[k][l] + q)));
                 _mm256_storeu_pd(y + q, sum);
             }
             for (; q < Q; ++q) {
                 double sum = 0.0;
                 for (int32_t k = 0; k <= kDims; ++k)
-                    if (w[k][l] != 0.0) sum = sum + w[k][l] * V.values[q + size_t(number[k][l]) * V.vertexStride];
+                    if (w[k][l] != 0.0) sum = sum + w[k][l] * V.values[start[k][l] + q];
                 y[q] = sum;
             }
         }
@@ -583,7 +583,7 @@ evaluateFourPoints(const Axis *axes, const VertexValues &V, int32_t Q, const dou
 #pragma GCC unroll 9
         for (int32_t k = 0; k <= kDims; ++k)
             sum = _mm256_add_pd(
-                sum, _mm256_mul_pd(weight[k], _mm256_and_pd(loadIndexed(column, number[k]), reads[k])));
+                sum, _mm256_mul_pd(weight[k], _mm256_and_pd(loadIndexed(column, start[k]), reads[k])));
         y[q % 4] = _mm256_blendv_pd(outside, sum, inside);
         if (q % 4 == 3) storeFourOutputs(y, Q, Y + (q - 3));
     }
