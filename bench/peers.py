@@ -34,7 +34,7 @@ CASES = [(2, 50, 1, 12), (3, 20, 4, 25), (6, 5, 4, 50)]
 # Octave end to end: the case and its goal against interpn.
 OCTAVE_CASE, OCTAVE_GOAL = (3, 20, 4), 8
 POINTS = 100000
-ROUNDS = 3
+ROUNDS = 5
 REPEATS = 5
 
 

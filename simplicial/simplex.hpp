@@ -49,6 +49,7 @@
 #define TOOLBOX_SIMPLEX_HPP
 
 #include <algorithm>
+#include <limits>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -64,7 +65,7 @@ namespace simplex {
 // The value of every output at a point outside the domain.
 constexpr double kOutOfDomain = 1e99;
 
-constexpr double kInfinity = __builtin_inf();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // One dimension of the grid, prepared once per call.
 struct Axis {
@@ -137,7 +138,7 @@ inline Scratch scratchLayout(void *block, size_t n, size_t rowValues)
 // so that b alone lies in it. An infinite breakpoint has no cell.
 inline double lastCellEnd(double b)
 {
-    if (b == 0.0) return __DBL_DENORM_MIN__;
+    if (b == 0.0) return std::numeric_limits<double>::denorm_min();
     if (b == kInfinity || b == -kInfinity) return b;
     uint64_t bits;
     memcpy(&bits, &b, sizeof bits);
