@@ -13,6 +13,8 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 namespace gateway {
 
@@ -25,8 +27,6 @@ constexpr const char *kSizeId = "MyToolbox:arg:size";
 constexpr const char *kShapeId = "MyToolbox:arg:shape";
 constexpr const char *kValueId = "MyToolbox:arg:value";
 
-constexpr const char *kOutputCountMessage = "Error! 1 Output required.";
-
 constexpr count_t kMaxCount = std::numeric_limits<count_t>::max();
 
 // Largest element count of a result: positions are count_t values on
@@ -37,26 +37,33 @@ constexpr uint64_t kMaxElements = uint64_t(1) << 31;
 constexpr uint64_t kMaxElements = SIZE_MAX / sizeof(double);
 #endif
 
-// The arguments of one call together with their names, indexed alike.
+// The arguments of one call together with their names, indexed alike:
+// a module declares one name per argument position.
 struct Arguments {
     const mxArray *const *values;
     const char *const *names;
 };
 
-// Messages hold only fixed names and formatted numbers, so they never
-// contain a '%' that the host's formatting would interpret.
+// Raises the error and leaves the module. Messages hold only fixed names
+// and formatted numbers, so they never contain a '%' that the host's
+// formatting would interpret. Every host's error call leaves the module,
+// though not every host's mex.h says so; the abort is never reached.
 template <typename... Values>
-void raise(const char *identifier, const char *format, Values... values)
+[[noreturn]] void raise(const char *identifier, const char *format, Values... values)
 {
     char message[512];
     snprintf(message, sizeof message, format, values...);
     mexErrMsgIdAndTxt(identifier, message);
+    abort();
 }
 
-inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs, const char *inputMessage)
+// The hysteresis modules take exactly requiredInputs arguments and give one
+// result, the compensators one or two (maxResults); the argument count is
+// checked first.
+inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs, int maxResults)
 {
-    if (nrhs != requiredInputs) mexErrMsgIdAndTxt(kCallCountId, inputMessage);
-    if (nlhs != 1) mexErrMsgIdAndTxt(kCallCountId, kOutputCountMessage);
+    if (nrhs != requiredInputs) raise(kCallCountId, "Error! %d Input required.", requiredInputs);
+    if (nlhs < 1 || nlhs > maxResults) raise(kCallCountId, "%s", "Error! 1 Output required.");
 }
 
 // For a module that reads its first requiredInputs arguments and ignores
@@ -65,6 +72,25 @@ inline void checkInputsAtLeast(int nrhs, int requiredInputs)
 {
     if (nrhs < requiredInputs)
         raise(kCallCountId, "At least %d inputs required; got %d.", requiredInputs, nrhs);
+}
+
+// The arguments of a call that must pass exactly Count of them and ask for
+// one result, or up to MaxResults; names holds one name per position.
+template <int Count, int MaxResults = 1, size_t NameCount>
+Arguments exactCall(int nlhs, int nrhs, const mxArray *prhs[], const char *const (&names)[NameCount])
+{
+    static_assert(NameCount == Count, "one name per argument position");
+    checkCallCounts(nlhs, nrhs, Count, MaxResults);
+    return {prhs, names};
+}
+
+// The arguments of a call that reads its first Count arguments.
+template <int Count, size_t NameCount>
+Arguments leadingArguments(int nrhs, const mxArray *prhs[], const char *const (&names)[NameCount])
+{
+    static_assert(NameCount == Count, "one name per argument position");
+    checkInputsAtLeast(nrhs, Count);
+    return {prhs, names};
 }
 
 // A count argument truncated toward zero; anything that is not finite, is
@@ -154,11 +180,20 @@ inline void checkAtLeast(const Arguments &args, int index, uint64_t actual, doub
 // below this.
 constexpr uint64_t kIndexLimit = uint64_t(1) << 31;
 
+// what names the size, as in "The state length nPlay + nDec*nCreep".
 inline void checkIndexable(uint64_t count, const char *what)
 {
     if (count >= kIndexLimit)
         raise(kSizeId, "%s is %llu; at most %llu is supported.", what, (unsigned long long)count,
               (unsigned long long)(kIndexLimit - 1));
+}
+
+// A count argument that serves as a signed 32-bit position.
+inline void checkIndexableCount(const Arguments &args, int index, count_t count)
+{
+    if (uint64_t(count) >= kIndexLimit)
+        raise(kSizeId, "Argument %d (%s) is %llu; at most %llu is supported.", index + 1, args.names[index],
+              (unsigned long long)count, (unsigned long long)(kIndexLimit - 1));
 }
 
 // Every one of the first length elements of an array argument is an
@@ -225,6 +260,20 @@ inline double *createResult(mxArray *plhs[], count_t rows, count_t cols)
               (unsigned long long)rows, (unsigned long long)cols);
     plhs[0] = mxCreateDoubleMatrix(rows, cols, mxREAL);
     return mxGetPr(plhs[0]);
+}
+
+// The state a compensator advances: with one result the state argument
+// itself, in place; with two a copy of it, of its shape, stored as the
+// second result, so that the argument stays as it was.
+inline double *stateToAdvance(int nlhs, mxArray *plhs[], const Arguments &args, int index, double *argument)
+{
+    if (nlhs < 2) return argument;
+    const mxArray *a = args.values[index];
+    plhs[1] = mxCreateDoubleMatrix(mwSize(mxGetM(a)), mwSize(mxGetN(a)), mxREAL);
+    double *copy = mxGetPr(plhs[1]);
+    const size_t elements = mxGetNumberOfElements(a);
+    if (elements != 0) memcpy(copy, argument, elements * sizeof(double));
+    return copy;
 }
 
 } // namespace gateway

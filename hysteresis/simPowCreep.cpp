@@ -7,14 +7,13 @@
 
 namespace {
 enum { IN_N, IN_DT, IN_R, IN_B, IN_P, IN_NPLAY, IN_X0, IN_U, IN_COUNT };
-const char *const kNames[IN_COUNT] = {"N", "dt", "r", "b", "p", "nPlay", "x0", "u"};
+const char *const kNames[] = {"N", "dt", "r", "b", "p", "nPlay", "x0", "u"};
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    checkCallCounts(nlhs, nrhs, IN_COUNT, "Error! 8 Input required.");
-    const Arguments args = {prhs, kNames};
+    const Arguments args = exactCall<IN_COUNT>(nlhs, nrhs, prhs, kNames);
 
     const count_t N = countArgument(args, IN_N);
     const double dt = scalarArgument(args, IN_DT);

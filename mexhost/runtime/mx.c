@@ -34,10 +34,6 @@ static int inCall;
 static jmp_buf *callExit;
 static mxhostError *callError;
 
-/* Result matrices are filled with this NaN so that an element a module fails
- * to write shows up in a bitwise comparison. */
-static const uint64_t kUnwrittenBits = 0x7FF8DEAD0000BAD0ull;
-
 static size_t elementSize(mxhostClass cls)
 {
     switch (cls) {
@@ -93,8 +89,9 @@ static mxArray *createDouble(size_t m, size_t n)
 {
     mxArray *a = mxhostCreateArray(MXHOST_DOUBLE, mxREAL, false, m, n);
     if (!a) mxhostRaise("MATLAB:nomem", "Out of memory creating the result.");
+    const uint64_t unwritten = MXHOST_UNWRITTEN_BITS;
     double *data = (double *)a->real;
-    for (size_t i = 0; i < m * n; ++i) memcpy(&data[i], &kUnwrittenBits, sizeof data[i]);
+    for (size_t i = 0; i < m * n; ++i) memcpy(&data[i], &unwritten, sizeof data[i]);
     return a;
 }
 

@@ -12,6 +12,10 @@ extern "C" {
 
 typedef enum { MXHOST_DOUBLE, MXHOST_SINGLE, MXHOST_INT32 } mxhostClass;
 
+/* Results are created filled with this NaN, so that an element a module
+ * fails to write shows up in a bitwise comparison. */
+#define MXHOST_UNWRITTEN_BITS 0x7FF8DEAD0000BAD0ull
+
 /* A zero-filled m-by-n array; NULL when the size cannot be allocated. */
 mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity,
                            bool sparse, size_t m, size_t n);
@@ -37,6 +41,9 @@ int mxhostCall(mxhostGateway gateway, int nlhs, mxArray *plhs[], int nrhs,
 
 /* Unwinds the current call with an error; used by mexErrMsgIdAndTxt and by
  * the runtime itself when an allocation fails. */
+#if defined(__GNUC__)
+__attribute__((__noreturn__))
+#endif
 void mxhostRaise(const char *identifier, const char *message);
 
 /* Counters over the life of the process. */

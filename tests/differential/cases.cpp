@@ -1,5 +1,7 @@
 #include "cases.hpp"
 
+#include "callcounts.hpp"
+
 #include <cmath>
 
 namespace cases {
@@ -18,14 +20,12 @@ std::vector<double> Values::vector(size_t n, double low, double high)
     return v;
 }
 
-void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good)
+void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
+                       int maxResults)
 {
-    const struct { size_t nrhs; int nlhs; } counts[] = {
-        {good.size(), 0}, {good.size(), 2}, {0, 1}, {good.size() - 1, 1}, {good.size() + 1, 1}, {good.size() + 1, 0},
-    };
-    for (const auto &c : counts) {
+    for (const CallCounts &c : wrongCallCounts(int(good.size()), maxResults)) {
         std::vector<Argument> args = good;
-        args.resize(c.nrhs, scalar(1.0));
+        args.resize(size_t(c.nrhs), scalar(1.0));
         cases.push_back({module + " " + std::to_string(c.nrhs) + " arguments, " + std::to_string(c.nlhs) +
                              " results",
                          module, c.nlhs, args});

@@ -1,11 +1,10 @@
-// invPowCreep through the host: call counts, argument checks, which arrays
-// are read, the in-place state, and agreement with the kernels.
+// invPowCreep through the host: the in-place state, continuation across
+// calls, which arrays are read, count limits, and agreement with the
+// kernels.
 #include "powcreep.hpp"
 #include "bits.hpp"
 #include "moduletest.hpp"
 
-#include <cmath>
-#include <functional>
 #include <random>
 
 using mexhost::Array;
@@ -16,31 +15,10 @@ namespace {
 
 enum { IN_N, IN_DT, IN_R, IN_W, IN_B, IN_P, IN_NPLAY, IN_Z, IN_Y, IN_COUNT };
 
-class InvPowCreep : public ::testing::Test {
-protected:
+constexpr char kModule[] = "invPowCreep";
+using InvPowCreep = ModuleTest<kModule>;
 
-    // One operator without drift; the call leaves the state [1].
-    static std::vector<Array> example()
-    {
-        std::vector<Array> args;
-        args.push_back(scalar(2));              // N
-        args.push_back(scalar(0.1));            // dt
-        args.push_back(doubles({1.0}));         // r
-        args.push_back(doubles({1.0, 1.0}));    // w
-        args.push_back(scalar(0.0));            // b
-        args.push_back(scalar(2.0));            // p
-        args.push_back(scalar(1));              // nPlay
-        args.push_back(doubles({0.0}));         // z
-        args.push_back(doubles({3.0, 3.0}));    // y
-        return args;
-    }
-
-    static mexhost::Outcome call(const std::vector<Array> &args) { return loadedModule("invPowCreep").call(1, mexhost::view(args)); }
-
-    static std::vector<double> state(const std::vector<Array> &args) { return mexhost::values(args[IN_Z].get()); }
-
-};
-
+std::vector<double> stateOf(const std::vector<Array> &args) { return mexhost::values(args[IN_Z].get()); }
 
 TEST_F(InvPowCreep, ReturnsTheInputsAndLeavesTheFinalState)
 {
@@ -50,12 +28,7 @@ TEST_F(InvPowCreep, ReturnsTheInputsAndLeavesTheFinalState)
     EXPECT_EQ(mxGetM(o.results[0].get()), 1u);
     EXPECT_EQ(mxGetN(o.results[0].get()), 2u);
     EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {2.0, 2.0}));
-    EXPECT_TRUE(sameBits(state(args), {1.0}));
-}
-
-TEST_F(InvPowCreep, CallCountsAreCheckedInputsFirst)
-{
-    expectCallCountsChecked(loadedModule("invPowCreep"), example(), "Error! 9 Input required.");
+    EXPECT_TRUE(sameBits(stateOf(args), {1.0}));
 }
 
 // Empty arrays stand where nothing may be read; the stand-in runtime hands
@@ -72,7 +45,7 @@ TEST_F(InvPowCreep, ReadsOnlyTheArraysTheCountsNeed)
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_EQ(mxGetM(o.results[0].get()), 1u);
         EXPECT_EQ(mxGetN(o.results[0].get()), 0u);
-        EXPECT_TRUE(sameBits(state(args), {-0.0}));
+        EXPECT_TRUE(sameBits(stateOf(args), {-0.0}));
     }
     {
         SCOPED_TRACE("no operators: y/w[0], with -0.0 giving +0.0");
@@ -89,69 +62,35 @@ TEST_F(InvPowCreep, ReadsOnlyTheArraysTheCountsNeed)
     }
 }
 
-TEST_F(InvPowCreep, BadCountsAreRefused)
+// nPlay indexes operators with a signed 32-bit integer.
+TEST_F(InvPowCreep, OperatorCountsBeyondThirtyTwoBitsAreRefused)
 {
-    struct Case { int position; double value; const char *id; std::string message; } cases[] = {
-        {IN_N, std::nan(""), "MyToolbox:arg:count",
-         "Argument 1 (N) must be a finite count from 0 to " + kMaxCountText + "; got nan."},
-        {IN_NPLAY, -1.0, "MyToolbox:arg:count",
-         "Argument 7 (nPlay) must be a finite count from 0 to " + kMaxCountText + "; got -1."},
+    struct Case { double nPlay; const char *id; std::string message; } cases[] = {
 #ifdef _WIN32
         // The count range itself ends at 2^31 - 1 here.
-        {IN_NPLAY, 2147483648.0, "MyToolbox:arg:count",
+        {2147483648.0, "MyToolbox:arg:count",
          "Argument 7 (nPlay) must be a finite count from 0 to 2147483647; got 2147483648."},
 #else
-        {IN_NPLAY, 2147483648.0, "MyToolbox:arg:size",
-         "Argument 7 (nPlay) is 2147483648; at most 2147483647 is supported."},
+        {2147483648.0, "MyToolbox:arg:size", "Argument 7 (nPlay) is 2147483648; at most 2147483647 is supported."},
+        {4294967296.0, "MyToolbox:arg:size", "Argument 7 (nPlay) is 4294967296; at most 2147483647 is supported."},
 #endif
         // The largest count that passes is then checked against the arrays.
-        {IN_NPLAY, 2147483647.0, "MyToolbox:arg:length",
+        {2147483647.0, "MyToolbox:arg:length",
          "Argument 3 (r) must hold at least 2147483647 elements (nPlay); it holds 1."},
     };
     for (const Case &c : cases) {
         std::vector<Array> args = example();
-        args[c.position] = scalar(c.value);
-        expectError(call(args), c.id, c.message);
-    }
-}
-
-TEST_F(InvPowCreep, ArraysMustBeRealFullDouble)
-{
-    expectArrayKindsRefused(loadedModule("invPowCreep"), example(), {IN_R, IN_W, IN_Z, IN_Y});
-}
-
-TEST_F(InvPowCreep, ShortArraysAreRefused)
-{
-    struct Case { int position; size_t length; double nPlay; const char *message; } cases[] = {
-        {IN_R, 0, 1, "Argument 3 (r) must hold at least 1 elements (nPlay); it holds 0."},
-        {IN_W, 1, 1, "Argument 4 (w) must hold at least 2 elements (nPlay + 1); it holds 1."},
-        {IN_W, 0, 0, "Argument 4 (w) must hold at least 1 elements (nPlay + 1); it holds 0."},
-        {IN_Z, 0, 1, "Argument 8 (z) must hold at least 1 elements (nPlay); it holds 0."},
-        {IN_Y, 1, 1, "Argument 9 (y) must hold at least 2 elements (N); it holds 1."},
-    };
-    for (const Case &c : cases) {
-        std::vector<Array> args = example();
         args[IN_NPLAY] = scalar(c.nPlay);
-        args[c.position] = doubles(std::vector<double>(c.length, 0.0));
-        expectError(call(args), "MyToolbox:arg:length", c.message);
+        expectRefused(args, c.id, c.message);
     }
 }
 
-TEST_F(InvPowCreep, FailedChecksLeaveTheStateUntouched)
+TEST_F(InvPowCreep, NoOperatorsStillNeedTheLinearGain)
 {
-    const std::function<void(std::vector<Array> &)> breakers[] = {
-        [](std::vector<Array> &a) { a[IN_Y] = doubles({3.0}); },
-        [](std::vector<Array> &a) { a[IN_W] = doubles({1.0}); },
-        [](std::vector<Array> &a) { a[IN_Y] = badArray(kBadArrayKinds[2]); },
-        [](std::vector<Array> &a) { a[IN_NPLAY] = scalar(4294967296.0); },
-    };
-    for (const auto &breakCall : breakers) {
-        std::vector<Array> args = example();
-        args[IN_Z] = doubles({0.25});
-        breakCall(args);
-        EXPECT_TRUE(call(args).raised);
-        EXPECT_TRUE(sameBits(state(args), {0.25}));
-    }
+    std::vector<Array> args = example();
+    args[IN_NPLAY] = scalar(0);
+    args[IN_W] = doubles({});
+    expectRefused(args, "MyToolbox:arg:length", "Argument 4 (w) must hold at least 1 elements (nPlay + 1); it holds 0.");
 }
 
 std::vector<double> randomValues(std::mt19937_64 &rng, size_t n, double low, double high)
@@ -165,13 +104,9 @@ std::vector<double> randomValues(std::mt19937_64 &rng, size_t n, double low, dou
 std::vector<Array> randomCall(std::mt19937_64 &rng, count_t nPlay, const std::vector<double> &y)
 {
     std::uniform_real_distribution<double> positive(0.05, 1.0);
-    std::vector<Array> args;
-    for (const std::vector<double> &v :
-         {std::vector<double>{double(y.size())}, {positive(rng) / 10}, randomValues(rng, nPlay, 0.05, 1.0),
-          randomValues(rng, nPlay + 1, 0.1, 1.0), {positive(rng) - 0.5}, {0.5 + 2 * positive(rng)},
-          {double(nPlay)}, randomValues(rng, nPlay, -1.0, 1.0), y})
-        args.push_back(doubles(v));
-    return args;
+    return rows({{double(y.size())}, {positive(rng) / 10}, randomValues(rng, nPlay, 0.05, 1.0),
+                 randomValues(rng, nPlay + 1, 0.1, 1.0), {positive(rng) - 0.5}, {0.5 + 2 * positive(rng)},
+                 {double(nPlay)}, randomValues(rng, nPlay, -1.0, 1.0), y});
 }
 
 TEST_F(InvPowCreep, AgreesWithTheKernelsOnRandomModels)
@@ -181,14 +116,14 @@ TEST_F(InvPowCreep, AgreesWithTheKernelsOnRandomModels)
         const count_t nPlay = rng() % 5;
         std::vector<Array> args = randomCall(rng, nPlay, randomValues(rng, rng() % 8, -3.0, 3.0));
         const std::vector<double> y = mexhost::values(args[IN_Y].get());
-        std::vector<double> z = state(args), u(y.size());
+        std::vector<double> z = stateOf(args), u(y.size());
         powcreep::compensateSamples(y.size(), mxGetScalar(args[IN_DT].get()), mxGetPr(args[IN_R].get()),
                                     mxGetPr(args[IN_W].get()), mxGetScalar(args[IN_B].get()),
                                     mxGetScalar(args[IN_P].get()), nPlay, z.data(), y.data(), u.data());
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), u)) << "trial " << trial;
-        EXPECT_TRUE(sameBits(state(args), z)) << "trial " << trial;
+        EXPECT_TRUE(sameBits(stateOf(args), z)) << "trial " << trial;
     }
 }
 
@@ -200,8 +135,7 @@ TEST_F(InvPowCreep, TwoCallsPassingTheStateOnEqualOneCall)
     const std::vector<double> y = randomValues(rng, 20, -3.0, 3.0);
     const std::vector<Array> model = randomCall(rng, 4, y);
     auto freshCall = [&](std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
-        std::vector<Array> args;
-        for (const Array &a : model) args.push_back(doubles(mexhost::values(a.get())));
+        std::vector<Array> args = copies(model);
         args[IN_N] = scalar(double(to - from));
         args[IN_Y] = doubles({from, to});
         return args;
@@ -216,13 +150,13 @@ TEST_F(InvPowCreep, TwoCallsPassingTheStateOnEqualOneCall)
         const mexhost::Outcome first = call(head);
         std::vector<const mxArray *> tailArgs = mexhost::view(tail);
         tailArgs[IN_Z] = head[IN_Z].get();
-        const mexhost::Outcome second = loadedModule("invPowCreep").call(1, tailArgs);
+        const mexhost::Outcome second = call(tailArgs);
         ASSERT_FALSE(first.raised || second.raised);
         std::vector<double> u = mexhost::values(first.results[0].get());
         const std::vector<double> rest = mexhost::values(second.results[0].get());
         u.insert(u.end(), rest.begin(), rest.end());
         EXPECT_TRUE(sameBits(u, mexhost::values(once.results[0].get()))) << "split at " << split;
-        EXPECT_TRUE(sameBits(state(head), state(whole))) << "split at " << split;
+        EXPECT_TRUE(sameBits(stateOf(head), stateOf(whole))) << "split at " << split;
     }
 }
 

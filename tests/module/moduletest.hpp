@@ -1,6 +1,6 @@
-// Shared pieces of the module tests: where the built modules are, the
-// argument kinds every gateway must refuse, and the checks every gateway
-// shares.
+// Shared pieces of the module tests: the loaded modules, argument helpers,
+// the argument kinds every gateway must refuse, and one description of each
+// module that the shared gateway-contract suite runs over.
 #ifndef TOOLBOX_TESTS_MODULETEST_HPP
 #define TOOLBOX_TESTS_MODULETEST_HPP
 
@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iterator>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -54,12 +55,50 @@ inline std::vector<mexhost::Array> rows(const std::vector<std::vector<double>> &
     return args;
 }
 
+// Fresh copies of arguments, so that a call cannot change the originals.
+inline std::vector<mexhost::Array> copies(const std::vector<mexhost::Array> &args)
+{
+    std::vector<mexhost::Array> fresh;
+    for (const mexhost::Array &a : args)
+        fresh.push_back(mexhost::doubles(mxGetM(a.get()), mxGetN(a.get()), mexhost::values(a.get())));
+    return fresh;
+}
+
 inline void expectError(const mexhost::Outcome &o, const std::string &id, const std::string &message)
 {
     ASSERT_TRUE(o.raised) << "no error raised";
     EXPECT_EQ(o.identifier, id);
     EXPECT_EQ(o.message, message);
     EXPECT_EQ(o.results[0], nullptr);
+    EXPECT_EQ(o.mallocs, 0u) << "scratch obtained before the error";
+}
+
+// The bits of every real, full double argument, to see that none changed.
+inline std::vector<std::vector<uint64_t>> argumentBits(const std::vector<const mxArray *> &argv)
+{
+    std::vector<std::vector<uint64_t>> bits;
+    for (const mxArray *a : argv) {
+        bits.emplace_back();
+        if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) continue;
+        bits.back().resize(mxGetNumberOfElements(a));
+        if (!bits.back().empty()) std::memcpy(bits.back().data(), mxGetPr(a), bits.back().size() * sizeof(uint64_t));
+    }
+    return bits;
+}
+
+// The call fails with this error and leaves every argument as it was.
+inline void expectRefused(const std::string &module, const std::vector<const mxArray *> &argv, int nlhs,
+                          const std::string &id, const std::string &message)
+{
+    const std::vector<std::vector<uint64_t>> before = argumentBits(argv);
+    expectError(loadedModule(module).call(nlhs, argv), id, message);
+    EXPECT_EQ(argumentBits(argv), before) << "an argument changed";
+}
+
+inline void expectRefused(const std::string &module, const std::vector<mexhost::Array> &args,
+                          const std::string &id, const std::string &message)
+{
+    expectRefused(module, mexhost::view(args), 1, id, message);
 }
 
 struct BadArrayKind {
@@ -67,14 +106,15 @@ struct BadArrayKind {
     mxhostClass cls;
     mxComplexity complexity;
     bool sparse;
+    const char *problem; // as the type message states it
 };
 
 // Each is a 1-by-8 array, long enough for any length the tests need.
 inline const BadArrayKind kBadArrayKinds[] = {
-    {"single", MXHOST_SINGLE, mxREAL, false},
-    {"int32", MXHOST_INT32, mxREAL, false},
-    {"complex", MXHOST_DOUBLE, mxCOMPLEX, false},
-    {"sparse", MXHOST_DOUBLE, mxREAL, true},
+    {"single", MXHOST_SINGLE, mxREAL, false, "is not of class double"},
+    {"int32", MXHOST_INT32, mxREAL, false, "is not of class double"},
+    {"complex", MXHOST_DOUBLE, mxCOMPLEX, false, "is complex"},
+    {"sparse", MXHOST_DOUBLE, mxREAL, true, "is sparse"},
 };
 
 inline mexhost::Array badArray(const BadArrayKind &kind)
@@ -82,47 +122,60 @@ inline mexhost::Array badArray(const BadArrayKind &kind)
     return mexhost::makeArray(kind.cls, kind.complexity, kind.sparse, 1, 8);
 }
 
-// A call with one argument too few or too many, none at all, or asking for
-// no result or two fails with the input-count message whenever the argument
-// count is wrong. args is a valid call.
-inline void expectCallCountsChecked(const mexhost::Module &module, const std::vector<mexhost::Array> &args,
-                                    const std::string &inputMessage)
-{
-    const int required = int(args.size());
-    const std::string outputMessage = "Error! 1 Output required.";
-    struct Case { int nrhs, nlhs; const std::string &message; } cases[] = {
-        {required - 1, 1, inputMessage}, {required + 1, 1, inputMessage}, {0, 1, inputMessage},
-        {required, 0, outputMessage},    {required, 2, outputMessage},    {required - 1, 0, inputMessage},
-    };
-    for (const Case &c : cases) {
-        std::vector<const mxArray *> argv = mexhost::view(args);
-        argv.resize(c.nrhs, args[0].get());
-        SCOPED_TRACE(testing::Message() << "nrhs " << c.nrhs << " nlhs " << c.nlhs);
-        expectError(module.call(c.nlhs, argv), "MyToolbox:sim:nrhs", c.message);
-    }
-}
+// An array argument whose element count the gateway checks: the example
+// call needs `needed` elements there, for the reason `meaning`.
+struct LengthRule {
+    int position; // 0-based
+    size_t needed;
+    const char *meaning;
+};
 
-// Every bad array kind at each of the positions (0-based) of a valid call is
-// refused with the type error naming that argument.
-inline void expectArrayKindsRefused(const mexhost::Module &module, const std::vector<mexhost::Array> &valid,
-                                    std::initializer_list<int> positions)
-{
-    const char *problems[] = {"is not of class double", "is not of class double", "is complex", "is sparse"};
-    static_assert(std::size(problems) == std::size(kBadArrayKinds), "one problem per kind");
-    for (size_t kind = 0; kind < std::size(kBadArrayKinds); ++kind)
-        for (int position : positions) {
-            std::vector<const mxArray *> argv = mexhost::view(valid);
-            const mexhost::Array bad = badArray(kBadArrayKinds[kind]);
-            argv[position] = bad.get();
-            SCOPED_TRACE(testing::Message() << kBadArrayKinds[kind].label << " at " << position + 1);
-            const mexhost::Outcome o = module.call(1, argv);
-            ASSERT_TRUE(o.raised);
-            EXPECT_EQ(o.identifier, "MyToolbox:arg:type");
-            EXPECT_NE(o.message.find("Argument " + std::to_string(position + 1) + " ("), std::string::npos);
-            EXPECT_NE(o.message.find(std::string("must be a real, full double array; it ") + problems[kind]),
-                      std::string::npos)
-                << o.message;
-        }
-}
+// What the gateway-contract suite knows of a module.
+struct ModuleDescription {
+    const char *name;
+    // Hysteresis modules take exactly this many arguments and give one
+    // result (the compensators up to two); simplexInterp reads this many
+    // and ignores further ones.
+    int inputs;
+    bool exactCallCounts;
+    int maxResults;
+    std::vector<const char *> names;         // one per argument position
+    std::vector<mexhost::Array> (*example)(); // a valid call
+    std::vector<int> counts;                  // positions of count arguments
+    std::vector<int> arrays;                  // positions of array arguments
+    std::vector<LengthRule> lengths;          // element counts the example needs
+    int state;                                // the compensators' state argument, else -1
+};
+
+// Parameterised tests name a description by its module.
+inline void PrintTo(const ModuleDescription &m, std::ostream *os) { *os << m.name; }
+
+// The description of every module, in the order they are built.
+const std::vector<ModuleDescription> &moduleDescriptions();
+const ModuleDescription &describe(const std::string &name);
+
+// Fixture of one module's own tests: its example call, calls of it, and
+// calls that must fail leaving every argument as it was.
+template <const char *Module>
+class ModuleTest : public ::testing::Test {
+protected:
+    static std::vector<mexhost::Array> example() { return describe(Module).example(); }
+
+    static mexhost::Outcome call(const std::vector<mexhost::Array> &args, int nlhs = 1)
+    {
+        return callModule(Module, args, nlhs);
+    }
+
+    static mexhost::Outcome call(const std::vector<const mxArray *> &argv, int nlhs = 1)
+    {
+        return loadedModule(Module).call(nlhs, argv);
+    }
+
+    static void expectRefused(const std::vector<mexhost::Array> &args, const std::string &id,
+                              const std::string &message)
+    {
+        ::expectRefused(Module, args, id, message);
+    }
+};
 
 #endif

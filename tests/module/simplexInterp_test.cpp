@@ -1,6 +1,7 @@
 // simplexInterp through the host: the evaluation at the points that matter
 // on an exactly sized grid (so memcheck reports any read past V), empty and
-// zero-dimensional calls, scratch released, and every argument check.
+// zero-dimensional calls, scratch released, and the argument checks of its
+// own beyond the shared gateway contract.
 #include "bits.hpp"
 #include "moduletest.hpp"
 
@@ -55,15 +56,14 @@ std::vector<double> combine(const std::vector<Term> &terms, const std::vector<do
     return y;
 }
 
+constexpr char kModule[] = "simplexInterp";
+
 class SimplexInterp : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { module = new mexhost::Module(modulePath("simplexInterp")); }
-    static void TearDownTestSuite() { delete module; }
-
     // A call that must succeed and release every scratch block itself.
     static std::vector<double> evaluate(const std::vector<Array> &args, size_t rows, size_t cols)
     {
-        const mexhost::Outcome o = module->call(1, mexhost::view(args));
+        const mexhost::Outcome o = callModule(kModule, args);
         EXPECT_FALSE(o.raised) << o.message;
         if (o.raised) return {};
         EXPECT_EQ(o.mallocs, 1u);
@@ -73,22 +73,7 @@ protected:
         EXPECT_EQ(mxGetN(o.results[0].get()), cols);
         return mexhost::values(o.results[0].get());
     }
-
-    static void expectError(const std::vector<const mxArray *> &argv, const char *id,
-                            const std::string &message)
-    {
-        const mexhost::Outcome o = module->call(1, argv);
-        ASSERT_TRUE(o.raised);
-        EXPECT_EQ(o.identifier, id);
-        EXPECT_EQ(o.message, message);
-        EXPECT_EQ(o.results[0], nullptr);
-        EXPECT_EQ(o.mallocs, 0u);
-    }
-
-    static mexhost::Module *module;
 };
-
-mexhost::Module *SimplexInterp::module = nullptr;
 
 TEST_F(SimplexInterp, EvaluatesEachPointOnItsSimplex)
 {
@@ -194,8 +179,7 @@ TEST_F(SimplexInterp, ZeroDimensionsGiveTheFirstRowAtEveryPoint)
     EXPECT_TRUE(sameBits(evaluate(args, 2, 3), {0.0, 2.5, 0.0, 2.5, 0.0, 2.5}));
 
     args[IN_V] = doubles(0, 2, {});
-    expectError(mexhost::view(args), "MyToolbox:arg:length",
-                "Argument 3 (V) must have at least 1 rows (one per grid vertex); it has 0.");
+    expectRefused(kModule, args, "MyToolbox:arg:length", "Argument 3 (V) must have at least 1 rows (one per grid vertex); it has 0.");
 }
 
 TEST_F(SimplexInterp, IgnoresFurtherArgumentsAndResultSlots)
@@ -203,36 +187,11 @@ TEST_F(SimplexInterp, IgnoresFurtherArgumentsAndResultSlots)
     std::vector<Array> args = example({1, 20});
     args.push_back(doubles({99}));
     for (int nlhs : {0, 1, 2}) {
-        const mexhost::Outcome o = module->call(nlhs, mexhost::view(args));
+        const mexhost::Outcome o = callModule(kModule, args, nlhs);
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {-3.1, 0.6}));
         for (size_t slot = 1; slot < o.results.size(); ++slot) EXPECT_EQ(o.results[slot], nullptr);
     }
-}
-
-TEST_F(SimplexInterp, TooFewArgumentsAreRefusedBeforeAnyIsRead)
-{
-    const std::vector<Array> args = example({1, 20});
-    for (int nrhs : {0, 5}) {
-        std::vector<const mxArray *> argv = mexhost::view(args);
-        argv.resize(nrhs);
-        expectError(argv, "MyToolbox:sim:nrhs", "At least 6 inputs required; got " + std::to_string(nrhs) + ".");
-    }
-}
-
-TEST_F(SimplexInterp, ArraysMustBeRealFullDouble)
-{
-    const char *names[IN_COUNT] = {"B", "N", "V", "L", "U", "X"};
-    const char *problems[] = {"is not of class double", "is not of class double", "is complex", "is sparse"};
-    for (size_t kind = 0; kind < std::size(kBadArrayKinds); ++kind)
-        for (int position = 0; position < IN_COUNT; ++position) {
-            std::vector<Array> args = example({1, 20});
-            args[position] = badArray(kBadArrayKinds[kind]);
-            SCOPED_TRACE(kBadArrayKinds[kind].label);
-            expectError(mexhost::view(args), "MyToolbox:arg:type",
-                        "Argument " + std::to_string(position + 1) + " (" + names[position] +
-                            ") must be a real, full double array; it " + problems[kind] + ".");
-        }
 }
 
 TEST_F(SimplexInterp, InconsistentArgumentsAreRefused)
@@ -289,7 +248,7 @@ TEST_F(SimplexInterp, InconsistentArgumentsAreRefused)
     for (const Case &c : cases) {
         std::vector<Array> args = example({1, 20});
         c.change(args);
-        expectError(mexhost::view(args), c.id, c.message);
+        expectRefused(kModule, args, c.id, c.message);
     }
 }
 
@@ -319,7 +278,7 @@ TEST_F(SimplexInterp, CountsBeyondThirtyTwoBitPositionsAreRefused)
     for (const Case &c : cases) {
         std::vector<Array> args = example({1, 20});
         c.change(args);
-        expectError(mexhost::view(args), "MyToolbox:arg:size", c.message);
+        expectRefused(kModule, args, "MyToolbox:arg:size", c.message);
     }
 }
 

@@ -43,6 +43,9 @@ void *mxMalloc(size_t bytes);
 void mxFree(void *block);
 
 /* Raises an error in the calling host; never returns to the module. */
+#if defined(__GNUC__)
+__attribute__((__noreturn__))
+#endif
 void mexErrMsgIdAndTxt(const char *identifier, const char *message, ...);
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
