@@ -75,9 +75,9 @@ struct Axis {
     double lower, upper;       // the bounds L_j and U_j
     double lastAsDouble;       // last, and stride, as doubles
     double strideAsDouble;
-    int32_t last;              // N_j, the index of the last breakpoint
-    uint32_t stride;           // R_j, the vertex-number step of dimension j
-    bool infiniteWidth;        // some interval is wider than the largest double
+    int32_t last;       // N_j, the index of the last breakpoint
+    uint32_t stride;    // R_j, the vertex-number step of dimension j
+    bool infiniteWidth; // some interval is wider than the largest double
 };
 
 // A dimension's normalised coordinate with its vertex-number step.
@@ -278,9 +278,8 @@ constexpr bool sortsEveryInput()
     }
     return true;
 }
-static_assert(sortsEveryInput<1>() && sortsEveryInput<2>() && sortsEveryInput<3>() &&
-                  sortsEveryInput<4>() && sortsEveryInput<5>() && sortsEveryInput<6>() &&
-                  sortsEveryInput<7>() && sortsEveryInput<8>(),
+static_assert(sortsEveryInput<1>() && sortsEveryInput<2>() && sortsEveryInput<3>() && sortsEveryInput<4>() &&
+                  sortsEveryInput<5>() && sortsEveryInput<6>() && sortsEveryInput<7>() && sortsEveryInput<8>(),
               "a sorting network does not sort");
 
 // Keeps the step of the larger normalised coordinate in a, the other in b.
@@ -333,8 +332,8 @@ inline void fillOutOfDomain(double *y, int32_t Q)
 
 // The Q outputs y at the point x (n coordinates); steps holds n, terms
 // n + 1.
-inline void evaluatePoint(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *x,
-                          Step *steps, Term *terms, double *y)
+inline void evaluatePoint(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *x, Step *steps,
+                          Term *terms, double *y)
 {
     uint32_t vertex = 0;
     int32_t moving = 0;
@@ -429,13 +428,12 @@ SIMPLEX_AVX2 inline __m256d loadIndexed(const double *base, const int32_t index[
 
 // base[index[l]] in lane l of first and base[index[l] + 1] in lane l of
 // second.
-SIMPLEX_AVX2 inline void loadPairs(const double *base, const int32_t index[4], __m256d *first,
-                                   __m256d *second)
+SIMPLEX_AVX2 inline void loadPairs(const double *base, const int32_t index[4], __m256d *first, __m256d *second)
 {
-    const __m256d lanes02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(base + index[0])),
-                                                 _mm_loadu_pd(base + index[2]), 1);
-    const __m256d lanes13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(base + index[1])),
-                                                 _mm_loadu_pd(base + index[3]), 1);
+    const __m256d lanes02 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(base + index[0])), _mm_loadu_pd(base + index[2]), 1);
+    const __m256d lanes13 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(base + index[1])), _mm_loadu_pd(base + index[3]), 1);
     *first = _mm256_unpacklo_pd(lanes02, lanes13);
     *second = _mm256_unpackhi_pd(lanes02, lanes13);
 }
@@ -468,8 +466,8 @@ SIMPLEX_AVX2 inline void storeFourOutputs(const __m256d y[4], int32_t Q, double 
 // V by vertex rows or by columns; inlined into the loop over the groups,
 // with its loops over dimensions and vertices unrolled.
 template <int32_t kDims, bool kRows>
-SIMPLEX_AVX2 inline __attribute__((always_inline)) void
-evaluateFourPoints(const Axis *axes, const VertexValues &V, int32_t Q, const double *X, double *Y)
+SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const Axis *axes, const VertexValues &V,
+                                                                           int32_t Q, const double *X, double *Y)
 {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     __m256d coordinates[kDims];
@@ -489,8 +487,7 @@ evaluateFourPoints(const Axis *axes, const VertexValues &V, int32_t Q, const dou
         inside = _mm256_andnot_pd(_mm256_or_pd(_mm256_cmp_pd(x, _mm256_set1_pd(a.lower), _CMP_LT_OQ),
                                                _mm256_cmp_pd(x, _mm256_set1_pd(a.upper), _CMP_GT_OQ)),
                                   inside);
-        const __m256d guess =
-            _mm256_mul_pd(_mm256_sub_pd(x, _mm256_set1_pd(a.origin)), _mm256_set1_pd(a.cellsPerUnit));
+        const __m256d guess = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_set1_pd(a.origin)), _mm256_set1_pd(a.cellsPerUnit));
         __m128i cells = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(guess, zero), last)); // NaN: 0
         int32_t cell[4];
         lanesOf(cells, cell);
@@ -507,9 +504,8 @@ evaluateFourPoints(const Axis *axes, const VertexValues &V, int32_t Q, const dou
         const __m256d cellAsDouble = _mm256_cvtepi32_pd(cells), width = _mm256_sub_pd(high, low);
         inside = _mm256_and_pd(inside, found);
         if (a.infiniteWidth)
-            inside = _mm256_and_pd(
-                inside, _mm256_or_pd(_mm256_cmp_pd(width, _mm256_set1_pd(kInfinity), _CMP_LT_OQ),
-                                     _mm256_cmp_pd(cellAsDouble, last, _CMP_EQ_OQ)));
+            inside = _mm256_and_pd(inside, _mm256_or_pd(_mm256_cmp_pd(width, _mm256_set1_pd(kInfinity), _CMP_LT_OQ),
+                                                        _mm256_cmp_pd(cellAsDouble, last, _CMP_EQ_OQ)));
         steps[j].z = _mm256_div_pd(_mm256_sub_pd(x, low), width);
         steps[j].stride = _mm256_set1_pd(a.strideAsDouble);
         vertex = _mm256_add_pd(vertex, _mm256_mul_pd(cellAsDouble, steps[j].stride));
@@ -583,8 +579,7 @@ evaluateFourPoints(const Axis *axes, const VertexValues &V, int32_t Q, const dou
         __m256d sum = zero;
 #pragma GCC unroll 9
         for (int32_t k = 0; k <= kDims; ++k)
-            sum = _mm256_add_pd(
-                sum, _mm256_mul_pd(weight[k], _mm256_and_pd(loadIndexed(column, start[k]), reads[k])));
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(weight[k], _mm256_and_pd(loadIndexed(column, start[k]), reads[k])));
         y[q % 4] = _mm256_blendv_pd(outside, sum, inside);
         if (q % 4 == 3) storeFourOutputs(y, Q, Y + (q - 3));
     }
@@ -608,8 +603,8 @@ SIMPLEX_AVX2 void evaluateInLanes(const Axis *axes, const VertexValues &V, int32
 }
 
 template <bool kRows>
-inline bool evaluateInLanes(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *X,
-                            int32_t P, double *Y)
+inline bool evaluateInLanes(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *X, int32_t P,
+                            double *Y)
 {
     switch (n) {
     case 1: evaluateInLanes<1, kRows>(axes, V, Q, X, P, Y); return true;
@@ -627,11 +622,11 @@ inline bool evaluateInLanes(const Axis *axes, int32_t n, const VertexValues &V, 
 // The whole groups of four points of X in lanes, for 1..kMaxLaneDims
 // dimensions, V read by vertex rows or by columns; returns the index of the
 // first point left.
-inline int32_t evaluateLanes(const Axis *axes, int32_t n, const VertexValues &V, bool rows, int32_t Q,
-                             const double *X, int32_t P, double *Y)
+inline int32_t evaluateLanes(const Axis *axes, int32_t n, const VertexValues &V, bool rows, int32_t Q, const double *X,
+                             int32_t P, double *Y)
 {
-    const bool done = rows ? evaluateInLanes<true>(axes, n, V, Q, X, P, Y)
-                           : evaluateInLanes<false>(axes, n, V, Q, X, P, Y);
+    const bool done =
+        rows ? evaluateInLanes<true>(axes, n, V, Q, X, P, Y) : evaluateInLanes<false>(axes, n, V, Q, X, P, Y);
     return done ? P - P % 4 : 0;
 }
 #endif
@@ -658,8 +653,8 @@ inline Path fastestPath()
 // the copy of V by vertex rows; then the P points of X (n-by-P) into Y
 // (Q-by-P). V is M-by-Q, B n-by-K, L and U hold n elements each.
 inline void interpolate(const double *B, const double *N, const double *V, const double *L, const double *U,
-                        const double *X, int32_t n, int32_t M, int32_t Q, int32_t P, const Scratch &scratch,
-                        double *Y, Path path)
+                        const double *X, int32_t n, int32_t M, int32_t Q, int32_t P, const Scratch &scratch, double *Y,
+                        Path path)
 {
     prepareAxes(B, N, L, U, n, scratch);
     VertexValues values = {V, 1, size_t(M)};

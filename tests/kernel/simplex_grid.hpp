@@ -26,13 +26,11 @@ struct Variant {
 };
 
 // The product kernel on the n-by-P points X (P given where n is 0).
-inline std::vector<double> evaluate(const Grid &g, const std::vector<double> &X, Variant variant,
-                                    int32_t P = -1)
+inline std::vector<double> evaluate(const Grid &g, const std::vector<double> &X, Variant variant, int32_t P = -1)
 {
     if (P < 0) P = int32_t(X.size() / g.n);
     const size_t rowValues = variant.rows ? size_t(g.M) * g.Q : 0;
-    std::vector<double> scratch((simplex::scratchBytes(g.n, g.K, rowValues) + sizeof(double) - 1) /
-                                sizeof(double));
+    std::vector<double> scratch((simplex::scratchBytes(g.n, g.K, rowValues) + sizeof(double) - 1) / sizeof(double));
     std::vector<double> Y(size_t(g.Q) * P);
     simplex::interpolate(g.B.data(), g.N.data(), g.V.data(), g.L.data(), g.U.data(), X.data(), g.n, g.M, g.Q, P,
                          simplex::scratchLayout(scratch.data(), g.n, rowValues), Y.data(), variant.path);

@@ -139,9 +139,7 @@ Grid randomGrid(Draw &draw, int32_t n, int32_t Q, Spacing spacing)
             g.L.push_back(first + inner);
             g.U.push_back(last - inner);
             break;
-        default:
-            g.L.push_back(first);
-            g.U.push_back(last);
+        default: g.L.push_back(first); g.U.push_back(last);
         }
     }
     g.M = 1;
@@ -176,8 +174,8 @@ TEST_P(SimplexKernelAgainstReference, GivesTheSameBitsOnRandomGrids)
         for (int32_t p = 0; p < P; ++p) {
             const std::vector<double> y(Y.begin() + size_t(p) * Q, Y.begin() + size_t(p + 1) * Q);
             const std::vector<double> e(expected.begin() + size_t(p) * Q, expected.begin() + size_t(p + 1) * Q);
-            ASSERT_TRUE(sameBits(y, e)) << "trial " << trial << " (" << kSpacingNames[spacing] << "), n " << n
-                                        << ", Q " << Q << ", point " << p << " of " << P;
+            ASSERT_TRUE(sameBits(y, e)) << "trial " << trial << " (" << kSpacingNames[spacing] << "), n " << n << ", Q "
+                                        << Q << ", point " << p << " of " << P;
             if (Q && e[0] != simplex::kOutOfDomain) ++inDomain[spacing];
         }
         points[spacing] += P;

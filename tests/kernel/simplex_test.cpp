@@ -128,7 +128,9 @@ double randomCoordinate(std::mt19937_64 &rng, const Grid &g, int32_t j)
     switch (rng() % 8) {
     case 0: return g.breakpoint(j, int32_t(rng() % (last + 1)));
     case 1: return top;
-    case 2: return last ? g.breakpoint(j, k) + double(1 + rng() % 3) / 4.0 * (g.breakpoint(j, k + 1) - g.breakpoint(j, k)) : top;
+    case 2:
+        return last ? g.breakpoint(j, k) + double(1 + rng() % 3) / 4.0 * (g.breakpoint(j, k + 1) - g.breakpoint(j, k))
+                    : top;
     case 3: return rng() % 2 ? first - 0.25 : top + 0.25;
     default: return std::uniform_real_distribution<double>(first, top)(rng);
     }
@@ -147,7 +149,10 @@ TEST_P(SimplexKernel, OneDimensionFollowsTheClosedForm)
     g.U = {7.0};
     g.V = {0.1, -2.7, 3.3, -0.0, 5.0, 1e-3, -0.0, 8.25};
     // Each point with the cell it belongs to.
-    struct Case { double x; int32_t cell; } cases[] = {
+    struct Case {
+        double x;
+        int32_t cell;
+    } cases[] = {
         {-1.0, 0}, {-0.2, 0}, {0.3, 1}, {1.9999999999999998, 1}, {2.0, 2}, {4.1, 2}, {7.0, 3},
     };
     std::vector<std::vector<double>> points;
@@ -219,8 +224,7 @@ TEST_P(SimplexKernel, ReproducesAffineFunctions)
         const int trials = 500;
         std::vector<double> X;
         for (int trial = 0; trial < trials; ++trial) {
-            for (int32_t j = 0; j < n; ++j)
-                X.push_back(std::uniform_real_distribution<double>(g.L[j], g.U[j])(rng));
+            for (int32_t j = 0; j < n; ++j) X.push_back(std::uniform_real_distribution<double>(g.L[j], g.U[j])(rng));
             if (trial % 5 == 0) X[size_t(trial) * n + trial / 5 % n] = g.U[trial / 5 % n];
         }
         const std::vector<double> Y = evaluate(g, X, GetParam());

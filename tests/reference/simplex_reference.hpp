@@ -68,14 +68,14 @@ inline void findIndex(const int32_t *C, const double *N, int32_t n, int32_t *ver
 
 // The scratch of one call, in the order it is obtained and released.
 enum ScratchBuffer {
-    NORMALISED,   // n doubles: the point's position in its cell, per dimension
-    SORTED,       // n doubles: the normalised coordinates, descending
-    CELL,         // n int32: lower breakpoint of the point's cell, per dimension
-    VERTEX,       // n + 1 int32: vertex number of each simplex vertex
-    COORDINATES,  // n*(n+1) int32: column k holds simplex vertex k's grid coordinates
-    WEIGHT,       // n + 1 doubles: barycentric weight of each simplex vertex
-    ZERO_WEIGHT,  // n + 1 doubles: 1.0 where the weight is exactly zero, else 0.0
-    WIDTH,        // n*K doubles, laid out like B: cell widths, 1.0 at each last breakpoint
+    NORMALISED,  // n doubles: the point's position in its cell, per dimension
+    SORTED,      // n doubles: the normalised coordinates, descending
+    CELL,        // n int32: lower breakpoint of the point's cell, per dimension
+    VERTEX,      // n + 1 int32: vertex number of each simplex vertex
+    COORDINATES, // n*(n+1) int32: column k holds simplex vertex k's grid coordinates
+    WEIGHT,      // n + 1 doubles: barycentric weight of each simplex vertex
+    ZERO_WEIGHT, // n + 1 doubles: 1.0 where the weight is exactly zero, else 0.0
+    WIDTH,       // n*K doubles, laid out like B: cell widths, 1.0 at each last breakpoint
     kScratchBuffers
 };
 
@@ -100,10 +100,8 @@ struct Scratch {
     explicit Scratch(void *const blocks[kScratchBuffers])
         : z(static_cast<double *>(blocks[NORMALISED])), s(static_cast<double *>(blocks[SORTED])),
           cell(static_cast<int32_t *>(blocks[CELL])), vertex(static_cast<int32_t *>(blocks[VERTEX])),
-          C(static_cast<int32_t *>(blocks[COORDINATES])),
-          weight(static_cast<double *>(blocks[WEIGHT])),
-          zeroWeight(static_cast<double *>(blocks[ZERO_WEIGHT])),
-          W(static_cast<double *>(blocks[WIDTH]))
+          C(static_cast<int32_t *>(blocks[COORDINATES])), weight(static_cast<double *>(blocks[WEIGHT])),
+          zeroWeight(static_cast<double *>(blocks[ZERO_WEIGHT])), W(static_cast<double *>(blocks[WIDTH]))
     {
     }
 };
@@ -124,8 +122,8 @@ inline void widthTable(const double *B, const double *N, int32_t n, double *W)
 // cell's width or the normalised coordinate is not finite (an infinite
 // breakpoint, or a width beyond the double range): the point has no
 // position within its cell.
-inline bool findCell(const double *B, const double *W, const double *N, int32_t n, int32_t j,
-                     double x, int32_t *cell, double *z)
+inline bool findCell(const double *B, const double *W, const double *N, int32_t n, int32_t j, double x, int32_t *cell,
+                     double *z)
 {
     bool found = false;
     for (int32_t k = 0; N[j] > double(k); ++k)
@@ -145,9 +143,9 @@ inline bool findCell(const double *B, const double *W, const double *N, int32_t 
 
 // Evaluates the P points of X (n-by-P) into Y (Q-by-P). V is M-by-Q; B and W
 // are n-by-K. W must hold the width table of B.
-inline void evaluatePoints(const double *B, const double *N, const double *V, const double *L,
-                           const double *U, const double *X, int32_t n, int32_t M, int32_t Q,
-                           int32_t P, const Scratch &scratch, double *Y)
+inline void evaluatePoints(const double *B, const double *N, const double *V, const double *L, const double *U,
+                           const double *X, int32_t n, int32_t M, int32_t Q, int32_t P, const Scratch &scratch,
+                           double *Y)
 {
     for (int32_t p = 0; p < P; ++p) {
         bool inside = true;
@@ -156,8 +154,7 @@ inline void evaluatePoints(const double *B, const double *N, const double *V, co
             if (x < L[j] || x > U[j]) inside = false;
         }
         for (int32_t j = 0; j < n && inside; ++j)
-            inside = findCell(B, scratch.W, N, n, j, X[getIndex(j, p, n)], &scratch.cell[j],
-                              &scratch.z[j]);
+            inside = findCell(B, scratch.W, N, n, j, X[getIndex(j, p, n)], &scratch.cell[j], &scratch.z[j]);
         if (!inside) {
             for (int32_t q = 0; q < Q; ++q) Y[getIndex(q, p, Q)] = kOutOfDomain;
             continue;
@@ -187,17 +184,15 @@ inline void evaluatePoints(const double *B, const double *N, const double *V, co
         for (int32_t q = 0; q < Q; ++q) {
             double sum = 0.0;
             for (int32_t k = 0; k <= n; ++k)
-                if (scratch.zeroWeight[k] == 0.0)
-                    sum = sum + scratch.weight[k] * V[getIndex(scratch.vertex[k], q, M)];
+                if (scratch.zeroWeight[k] == 0.0) sum = sum + scratch.weight[k] * V[getIndex(scratch.vertex[k], q, M)];
             Y[getIndex(q, p, Q)] = sum;
         }
     }
 }
 
 // The whole evaluation: width table, then every point in order.
-inline void interpolate(const double *B, const double *N, const double *V, const double *L,
-                        const double *U, const double *X, int32_t n, int32_t M, int32_t Q,
-                        int32_t P, const Scratch &scratch, double *Y)
+inline void interpolate(const double *B, const double *N, const double *V, const double *L, const double *U,
+                        const double *X, int32_t n, int32_t M, int32_t Q, int32_t P, const Scratch &scratch, double *Y)
 {
     widthTable(B, N, n, scratch.W);
     evaluatePoints(B, N, V, L, U, X, n, M, Q, P, scratch, Y);
