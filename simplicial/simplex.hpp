@@ -462,6 +462,24 @@ SIMPLEX_AVX2 inline void storeFourOutputs(const __m256d y[4], int32_t Q, double 
     _mm256_storeu_pd(Y + 3 * size_t(Q), _mm256_permute2f128_pd(high01, high23, 0x31));
 }
 
+// Four consecutive outputs of lane l, from the rows (values) of its simplex's
+// vertices, whose weights and starts in V are w[k][l] and start[k][l]; a
+// vertex of weight 0 is not read. With kMasked only the outputs of part.
+template <int32_t kDims, bool kMasked>
+SIMPLEX_AVX2 inline __m256d sumRowChunk(const double w[][4], const int32_t start[][4], int l, const double *values,
+                                        __m256i part)
+{
+    __m256d sum = _mm256_setzero_pd();
+#pragma GCC unroll 9
+    for (int32_t k = 0; k <= kDims; ++k)
+        if (w[k][l] != 0.0) {
+            const double *row = values + start[k][l];
+            const __m256d v = kMasked ? _mm256_maskload_pd(row, part) : _mm256_loadu_pd(row);
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(&w[k][l]), v));
+        }
+    return sum;
+}
+
 // Four points of X with kDims dimensions into their columns of Y, reading
 // V by vertex rows or by columns; inlined into the loop over the groups,
 // with its loops over dimensions and vertices unrolled.
@@ -551,20 +569,13 @@ SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const
                 continue;
             }
             int32_t q = 0;
-            for (; q + 4 <= Q; q += 4) {
-                __m256d sum = zero;
-#pragma GCC unroll 9
-                for (int32_t k = 0; k <= kDims; ++k)
-                    if (w[k][l] != 0.0)
-                        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(&w[k][l]),
-                                                               _mm256_loadu_pd(V.values + start[k][l] + q)));
-                _mm256_storeu_pd(y + q, sum);
-            }
-            for (; q < Q; ++q) {
-                double sum = 0.0;
-                for (int32_t k = 0; k <= kDims; ++k)
-                    if (w[k][l] != 0.0) sum = sum + w[k][l] * V.values[start[k][l] + q];
-                y[q] = sum;
+            for (; q + 4 <= Q; q += 4)
+                _mm256_storeu_pd(y + q, sumRowChunk<kDims, false>(w, start, l, V.values + q, _mm256_setzero_si256()));
+            if (q < Q) {
+                // The last one to three outputs: masked lanes are neither
+                // read nor written (masked loads are slow, so only here).
+                const __m256i part = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Q - q), _mm256_setr_epi64x(0, 1, 2, 3));
+                _mm256_maskstore_pd(y + q, part, sumRowChunk<kDims, true>(w, start, l, V.values + q, part));
             }
         }
         return;
