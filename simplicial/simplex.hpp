@@ -192,6 +192,12 @@ inline bool findCell(const Axis &a, double x, int32_t guess, int32_t *cell)
         *cell = guess;
         return true;
     }
+    // A guess one cell off, as on grids of uneven spacing.
+    const int32_t next = x < b[guess] ? guess - 1 : guess + 1;
+    if (next >= 0 && next <= a.last && b[next] <= x && x < b[next + 1]) {
+        *cell = next;
+        return true;
+    }
     if (!(b[0] <= x && x < b[a.last + 1])) return false;
     int32_t low = 0, high = a.last + 1; // b[low] <= x < b[high]
     while (high - low > 1) {
@@ -512,6 +518,17 @@ SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const
         __m256d low, high;
         loadPairs(a.breakpoints, cell, &low, &high);
         __m256d found = _mm256_and_pd(_mm256_cmp_pd(low, x, _CMP_LE_OQ), _mm256_cmp_pd(x, high, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(_mm256_andnot_pd(found, inside))) {
+            // One cell down or up where the guess missed by one, as it does
+            // on grids of uneven spacing.
+            __m256d step = _mm256_sub_pd(_mm256_and_pd(_mm256_cmp_pd(x, high, _CMP_GE_OQ), one),
+                                         _mm256_and_pd(_mm256_cmp_pd(x, low, _CMP_LT_OQ), one));
+            step = _mm256_add_pd(_mm256_cvtepi32_pd(cells), step);
+            cells = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(step, zero), last));
+            lanesOf(cells, cell);
+            loadPairs(a.breakpoints, cell, &low, &high);
+            found = _mm256_and_pd(_mm256_cmp_pd(low, x, _CMP_LE_OQ), _mm256_cmp_pd(x, high, _CMP_LT_OQ));
+        }
         if (const int missed = _mm256_movemask_pd(_mm256_andnot_pd(found, inside))) {
             for (int l = 0; l < 4; ++l)
                 if (missed & (1 << l)) findCell(a, X[j + l * kDims], cell[l], &cell[l]);
