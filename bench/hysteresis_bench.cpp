@@ -267,7 +267,10 @@ void emptyGateway(int, mxArray *plhs[], int, const mxArray *[])
 
 const size_t kPowPlay = 50, kPowSamples = 10000;
 
-PowModel powModel() { return {ramp(kPowPlay, 0.1), 0.02, 1.5, 1e-3}; }
+PowModel powModel()
+{
+    return {ramp(kPowPlay, 0.1), 0.02, 1.5, 1e-3};
+}
 
 std::vector<double> powWeights()
 {
@@ -332,8 +335,9 @@ std::vector<Goal> registerBenchmarks()
 {
     std::vector<Goal> goals;
     auto add = [&](const Goal &g, const Work &a, const Work &b) {
-        benchmark::RegisterBenchmark(g.name.c_str(), [a, b](benchmark::State &s) { paired(s, a, b); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(g.name.c_str(), [a, b](benchmark::State &s) {
+            paired(s, a, b);
+        })->Unit(benchmark::kMillisecond);
         goals.push_back(g);
     };
     const size_t N = kLogSamples;
@@ -362,10 +366,10 @@ std::vector<Goal> registerBenchmarks()
         invLogCreepKernelOneSamplePerCall(m, calls), invLogCreep(m, calls));
     const PowModel pm = powModel();
     const std::vector<double> u = triangle(kPowSamples), zero(kPowPlay, 0.0);
-    add({"simPowCreep, 50 operators, N = 1e4", "simPowCreep", "its 50 pow calls per sample", 1.1, false},
-        simPowCreep(), powCalls(simulatorPowBases(pm, zero, u)));
-    add({"invPowCreep, 50 operators, N = 1e4", "invPowCreep", "its 50 pow calls per sample", 1.2, false},
-        invPowCreep(), powCalls(compensatorPowBases(pm, powWeights(), zero, u)));
+    add({"simPowCreep, 50 operators, N = 1e4", "simPowCreep", "its 50 pow calls per sample", 1.1, false}, simPowCreep(),
+        powCalls(simulatorPowBases(pm, zero, u)));
+    add({"invPowCreep, 50 operators, N = 1e4", "invPowCreep", "its 50 pow calls per sample", 1.2, false}, invPowCreep(),
+        powCalls(compensatorPowBases(pm, powWeights(), zero, u)));
     return goals;
 }
 
@@ -377,7 +381,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                for (const auto &counter : run.counters) runs_[run.run_name.function_name][counter.first].push_back(counter.second.value);
+                for (const auto &counter : run.counters)
+                    runs_[run.run_name.function_name][counter.first].push_back(counter.second.value);
     }
 
     // The median over the runs of a benchmark's counter.

@@ -24,8 +24,8 @@ std::vector<double> simulatorPowBases(const PowModel &m, const std::vector<doubl
 {
     std::vector<double> bases, out(m.r.size() * u.size());
     recorded = &bases;
-    reference::powcreep::eulerC(count_t(u.size()), m.dt, m.r.data(), m.b, m.p, count_t(m.r.size()), x0.data(),
-                                u.data(), out.data());
+    reference::powcreep::eulerC(count_t(u.size()), m.dt, m.r.data(), m.b, m.p, count_t(m.r.size()), x0.data(), u.data(),
+                                out.data());
     recorded = nullptr;
     return bases;
 }
@@ -35,8 +35,8 @@ std::vector<double> compensatorPowBases(const PowModel &m, const std::vector<dou
 {
     std::vector<double> bases, out(y.size());
     recorded = &bases;
-    reference::powcreep::compensateSamples(count_t(y.size()), m.dt, m.r.data(), w.data(), m.b, m.p,
-                                           count_t(m.r.size()), z.data(), y.data(), out.data());
+    reference::powcreep::compensateSamples(count_t(y.size()), m.dt, m.r.data(), w.data(), m.b, m.p, count_t(m.r.size()),
+                                           z.data(), y.data(), out.data());
     recorded = nullptr;
     return bases;
 }

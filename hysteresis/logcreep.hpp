@@ -22,11 +22,20 @@
 namespace logcreep {
 
 // p if p <= q, else q: a NaN first operand yields q, a NaN second yields NaN.
-template <class V> TOOLBOX_LANES V min(const V &p, const V &q) { return p <= q ? p : q; }
-template <class V> TOOLBOX_LANES V max(const V &p, const V &q) { return p >= q ? p : q; }
+template <class V>
+TOOLBOX_LANES V min(const V &p, const V &q)
+{
+    return p <= q ? p : q;
+}
+template <class V>
+TOOLBOX_LANES V max(const V &p, const V &q)
+{
+    return p >= q ? p : q;
+}
 
 // Dead zone of half-width a around zero, applied to s = v - x.
-template <class V> TOOLBOX_LANES V deadZone(const V &s, const V &a)
+template <class V>
+TOOLBOX_LANES V deadZone(const V &s, const V &a)
 {
     const V h = min(s + a, V{});
     return max(s - a, h);
@@ -46,15 +55,22 @@ inline double powerOfTen(count_t d)
 }
 
 // Rate of decade d: the product is formed first, then 1.0 divided by it.
-inline double decadeRate(count_t d, double tau) { return 1.0 / (powerOfTen(d) * tau); }
+inline double decadeRate(count_t d, double tau)
+{
+    return 1.0 / (powerOfTen(d) * tau);
+}
 
 // Decades without creep elements hold no state; looping over them changes
 // no value, so gateways pass 0 then and a huge nDec cannot keep a call busy.
-inline count_t creepDecades(count_t nDec, count_t nCreep) { return nCreep == 0 ? 0 : nDec; }
+inline count_t creepDecades(count_t nDec, count_t nCreep)
+{
+    return nCreep == 0 ? 0 : nDec;
+}
 
 // Play rows of a simulator step: the states in column become the moved
 // ones, which next receives too.
-template <class V> struct ForwardRows {
+template <class V>
+struct ForwardRows {
     static TOOLBOX_LANES void at(count_t i, double *column, double *next, const double *r, double v)
     {
         const V z = play::forwardUpdate(simd::load<V>(column + i), simd::load<V>(r + i), v);
@@ -66,9 +82,10 @@ template <class V> struct ForwardRows {
 // Creep rows of a simulator step, numbered t = d*nCreep + k from the first
 // creep position on: x' = D*q + x with q = g(d)*dt, threshold and factor
 // of each row cached in aRow and qRow.
-template <class V> struct ForwardCreepRows {
-    static TOOLBOX_LANES void at(count_t t, const double *column, double *next, const double *aRow,
-                                 const double *qRow, double v)
+template <class V>
+struct ForwardCreepRows {
+    static TOOLBOX_LANES void at(count_t t, const double *column, double *next, const double *aRow, const double *qRow,
+                                 double v)
     {
         const V x = simd::load<V>(column + t);
         simd::store(next + t, deadZone(v - x, simd::load<V>(aRow + t)) * simd::load<V>(qRow + t) + x);
@@ -97,7 +114,8 @@ inline void simulatorRowConstants(count_t first, count_t n, count_t nCreep, cons
     }
 }
 
-template <class V> struct Simulator {
+template <class V>
+struct Simulator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *a, count_t nDec, double tau,
                                   count_t nPlay, count_t nCreep, const double *x0, const double *u, double *out)
     {
@@ -138,7 +156,8 @@ inline void eulerC(count_t N, double dt, const double *r, const double *a, count
 constexpr count_t kDecadeBlock = 64;
 
 // Play rows of a compensator step, in place.
-template <class V> struct CompensatorRows {
+template <class V>
+struct CompensatorRows {
     static TOOLBOX_LANES void at(count_t i, double *z, const double *r, double u)
     {
         simd::store(z + i, play::compensatorUpdate(simd::load<V>(z + i), simd::load<V>(r + i), u));
@@ -147,7 +166,8 @@ template <class V> struct CompensatorRows {
 
 // Creep rows k of a decade in a compensator step, in place:
 // x' = ((D*g(d))*dt) + x.
-template <class V> struct CompensatorCreepRows {
+template <class V>
+struct CompensatorCreepRows {
     static TOOLBOX_LANES void at(count_t k, double *x, const double *a, double g, double u, double dt)
     {
         const V xk = simd::load<V>(x + k);
@@ -157,7 +177,8 @@ template <class V> struct CompensatorCreepRows {
 
 // Adds, in increasing k, S_k*c[k] to *creepSum, S_k being the sum of the
 // creep states x[d,k] over the decades from +0.0 in increasing d.
-template <class V> struct CreepSum {
+template <class V>
+struct CreepSum {
     static TOOLBOX_LANES void at(count_t k, const double *x, const double *c, count_t nDec, count_t nCreep,
                                  double *creepSum)
     {
@@ -168,7 +189,8 @@ template <class V> struct CreepSum {
     }
 };
 
-template <class V> struct Compensator {
+template <class V>
+struct Compensator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *a, const double *w,
                                   const double *c, count_t nDec, double tau, count_t nPlay, count_t nCreep,
                                   double *state, const double *y, double *out)
@@ -197,8 +219,8 @@ template <class V> struct Compensator {
             // One step of the model driven by u.
             simd::overRows<CompensatorRows, V>(nPlay, state, r, u);
             for (count_t d = 0; d < nDec; ++d)
-                simd::overRows<CompensatorCreepRows, V>(nCreep, x + d * nCreep, a, d < cached ? g[d] : decadeRate(d, tau),
-                                                        u, dt);
+                simd::overRows<CompensatorCreepRows, V>(nCreep, x + d * nCreep, a,
+                                                        d < cached ? g[d] : decadeRate(d, tau), u, dt);
         }
     }
 };
@@ -206,9 +228,9 @@ template <class V> struct Compensator {
 // Compensates the N desired outputs y into out, sample by sample, leaving
 // in state the state after the last sample. The state length must stay
 // below 2^31.
-inline void compensateSamples(count_t N, double dt, const double *r, const double *a, const double *w,
-                              const double *c, count_t nDec, double tau, count_t nPlay, count_t nCreep,
-                              double *state, const double *y, double *out, simd::Path path = simd::fastestPath())
+inline void compensateSamples(count_t N, double dt, const double *r, const double *a, const double *w, const double *c,
+                              count_t nDec, double tau, count_t nPlay, count_t nCreep, double *state, const double *y,
+                              double *out, simd::Path path = simd::fastestPath())
 {
     simd::run<Compensator>(path, N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y, out);
 }

@@ -13,14 +13,16 @@ namespace play {
 
 // Simulator variant: strict comparisons, so e = +-r leaves the operator
 // unmoved. Returns the new states.
-template <class V> TOOLBOX_LANES V forwardUpdate(const V &z, const V &r, double v)
+template <class V>
+TOOLBOX_LANES V forwardUpdate(const V &z, const V &r, double v)
 {
     const V e = v - z;
     return e > r ? v - r : e < -r ? v + r : z;
 }
 
 // Compensator variant: non-strict comparisons, so e = +-r moves it.
-template <class V> TOOLBOX_LANES V compensatorUpdate(const V &z, const V &r, double u)
+template <class V>
+TOOLBOX_LANES V compensatorUpdate(const V &z, const V &r, double u)
 {
     const V e = u - z;
     return e >= r ? u - r : e <= -r ? u + r : z;
@@ -33,17 +35,19 @@ struct PushSums {
 
 // Adds the terms of operators i ... i + W - 1 (W lanes of V) to the sums,
 // in increasing index.
-template <class V> struct PushTerms {
-    static TOOLBOX_LANES void at(count_t i, const double *r, const double *w, const double *z, double u0,
-                                 PushSums *s)
+template <class V>
+struct PushTerms {
+    static TOOLBOX_LANES void at(count_t i, const double *r, const double *w, const double *z, double u0, PushSums *s)
     {
         const V threshold = simd::load<V>(r + i), weight = simd::load<V>(w + 1 + i), state = simd::load<V>(z + i);
         const V e = u0 - state, none = V{};
         const auto up = e >= threshold;
         const auto down = simd::andNot(e <= -threshold, up);
         const V rw = threshold * weight;
-        const V rUp = up ? rw : none, wUp = up ? weight : none, rDown = down ? rw : none,
-                wDown = down ? weight : none, zHold = up ? none : down ? none : state * weight;
+        const V rUp = up ? rw : none, wUp = up ? weight : none, rDown = down ? rw : none, wDown = down ? weight : none,
+                zHold = up     ? none
+                        : down ? none
+                               : state * weight;
         for (int l = 0; l < simd::kWidth<V>; ++l) {
             s->rUp = s->rUp + simd::lane(rUp, l);
             s->wUp = s->wUp + simd::lane(wUp, l);
@@ -66,8 +70,8 @@ template <class V> struct PushTerms {
 // data. That keeps the bits: a sum started at +0.0 is never -0.0 (x + y
 // is -0.0 only when both are), and x + +0.0 is x for every other x, NaN
 // and infinities included.
-template <class V> TOOLBOX_LANES PushSums pushSums(const double *r, const double *w, const double *z, count_t nPlay,
-                                                   double u0)
+template <class V>
+TOOLBOX_LANES PushSums pushSums(const double *r, const double *w, const double *z, count_t nPlay, double u0)
 {
     PushSums s;
     simd::overRows<PushTerms, V>(nPlay, r, w, z, u0, &s);

@@ -34,7 +34,10 @@ namespace powcreep {
 // with 50 operators.
 constexpr count_t kBlock = 32;
 
-inline count_t blockLength(count_t first, count_t n) { return n - first < kBlock ? n - first : kBlock; }
+inline count_t blockLength(count_t first, count_t n)
+{
+    return n - first < kBlock ? n - first : kBlock;
+}
 
 // The power of each base of a block.
 inline void powers(const double *base, count_t n, double p, double *power)
@@ -45,7 +48,8 @@ inline void powers(const double *base, count_t n, double p, double *power)
 // Simulator, first pass: the play update (strict) in place in column, and
 // the base of the drift's power: d/r with d = v - z' when d >= 0, else
 // (z' - v)/r; the numerator is chosen before the one division.
-template <class V> struct ForwardBases {
+template <class V>
+struct ForwardBases {
     static TOOLBOX_LANES void at(count_t k, double *column, const double *r, double v, double *base)
     {
         const V threshold = simd::load<V>(r + k);
@@ -58,7 +62,8 @@ template <class V> struct ForwardBases {
 
 // Simulator, last pass: pow*(dt*c) + z' when d >= 0, else
 // z' - pow*(dt*c), into the next column.
-template <class V> struct ForwardDrifts {
+template <class V>
+struct ForwardDrifts {
     static TOOLBOX_LANES void at(count_t k, const double *column, double *next, const double *power, double v,
                                  double step)
     {
@@ -67,7 +72,8 @@ template <class V> struct ForwardDrifts {
     }
 };
 
-template <class V> struct Simulator {
+template <class V>
+struct Simulator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, double b, double p, count_t nPlay,
                                   const double *x0, const double *u, double *out)
     {
@@ -106,9 +112,10 @@ inline void eulerC(count_t N, double dt, const double *r, double b, double p, co
 // f >= 0, else (z' - u)/r and -c (f < 0 or NaN). For f < 0, (z' - u)/r is
 // -f to the bit (a - b is -(b - a) and (-a)/r is -(a/r) when rounding to
 // nearest); a NaN f leaves a NaN base, which compensatorDrifts replaces.
-template <class V> struct CompensatorBases {
-    static TOOLBOX_LANES void at(count_t k, double *z, const double *r, double u, const double *cLanes,
-                                 double *base, double *factor)
+template <class V>
+struct CompensatorBases {
+    static TOOLBOX_LANES void at(count_t k, double *z, const double *r, double u, const double *cLanes, double *base,
+                                 double *factor)
     {
         const V threshold = simd::load<V>(r + k);
         const V moved = play::compensatorUpdate(simd::load<V>(z + k), threshold, u);
@@ -135,7 +142,8 @@ inline void compensatorDrifts(double *z, const double *r, const double *w, count
     }
 }
 
-template <class V> struct Compensator {
+template <class V>
+struct Compensator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *w, double b, double p,
                                   count_t nPlay, double *z, const double *y, double *out)
     {
@@ -173,9 +181,8 @@ template <class V> struct Compensator {
 // the input, so each block of operators drifts right after its play
 // updates, and the play sum of the next sample is formed as the drifted
 // states come. nPlay must fit int32_t.
-inline void compensateSamples(count_t N, double dt, const double *r, const double *w, double b, double p,
-                              count_t nPlay, double *z, const double *y, double *out,
-                              simd::Path path = simd::fastestPath())
+inline void compensateSamples(count_t N, double dt, const double *r, const double *w, double b, double p, count_t nPlay,
+                              double *z, const double *y, double *out, simd::Path path = simd::fastestPath())
 {
     simd::run<Compensator>(path, N, dt, r, w, b, p, nPlay, z, y, out);
 }

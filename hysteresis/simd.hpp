@@ -45,19 +45,26 @@ typedef double Pair __attribute__((vector_size(16)));
 typedef double Quad __attribute__((vector_size(32)));
 #endif
 
-template <class V> constexpr int kWidth = int(sizeof(V) / sizeof(double));
+template <class V>
+constexpr int kWidth = int(sizeof(V) / sizeof(double));
 
-template <class V> TOOLBOX_LANES V load(const double *p)
+template <class V>
+TOOLBOX_LANES V load(const double *p)
 {
     V v;
     memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <class V> TOOLBOX_LANES void store(double *p, const V &v) { memcpy(p, &v, sizeof v); }
+template <class V>
+TOOLBOX_LANES void store(double *p, const V &v)
+{
+    memcpy(p, &v, sizeof v);
+}
 
 // Lane i of v.
-template <class V> TOOLBOX_LANES double lane(const V &v, int i)
+template <class V>
+TOOLBOX_LANES double lane(const V &v, int i)
 {
     double x;
     memcpy(&x, reinterpret_cast<const double *>(&v) + i, sizeof x);
@@ -65,16 +72,25 @@ template <class V> TOOLBOX_LANES double lane(const V &v, int i)
 }
 
 // Per lane: a and not b, for the results of two comparisons.
-TOOLBOX_LANES bool andNot(bool a, bool b) { return a && !b; }
+TOOLBOX_LANES bool andNot(bool a, bool b)
+{
+    return a && !b;
+}
 
-template <class Mask> TOOLBOX_LANES Mask andNot(const Mask &a, const Mask &b) { return a & ~b; }
+template <class Mask>
+TOOLBOX_LANES Mask andNot(const Mask &a, const Mask &b)
+{
+    return a & ~b;
+}
 
 // Half<V>: the lanes of half the width, down to double.
-template <class V> struct Half {
+template <class V>
+struct Half {
     typedef double type;
 };
 #if TOOLBOX_SIMD_X86
-template <> struct Half<Quad> {
+template <>
+struct Half<Quad> {
     typedef Pair type;
 };
 #endif
@@ -82,12 +98,13 @@ template <> struct Half<Quad> {
 // Step<V>::at(i, args...) for the rows i = 0, W, 2W, ... that fill whole
 // lanes of V (W = kWidth<V>), then once with half the lanes if they fill
 // them, then Step<double>::at for each row left.
-template <template <class> class Step, class V, class... Args> TOOLBOX_LANES void overRows(count_t n, Args... args)
+template <template <class> class Step, class V, class... Args>
+TOOLBOX_LANES void overRows(count_t n, Args... args)
 {
     typedef typename Half<V>::type H;
     count_t i = 0;
     for (; i + kWidth<V> <= n; i += kWidth<V>) Step<V>::at(i, args...);
-    if (kWidth<H> > 1 && i + kWidth<H> <= n) {
+    if (kWidth < H >> 1 && i + kWidth<H> <= n) {
         Step<H>::at(i, args...);
         i += kWidth<H>;
     }
@@ -133,7 +150,8 @@ inline Path fastestPath()
 
 // Runs Kernel<V>::run(args...) with the lane type of the path; a path the
 // build or the processor lacks gives way to the fastest one there is.
-template <template <class> class Kernel, class... Args> inline void run(Path path, Args... args)
+template <template <class> class Kernel, class... Args>
+inline void run(Path path, Args... args)
 {
     if (path > fastestPath()) path = fastestPath();
 #if TOOLBOX_SIMD_X86

@@ -59,10 +59,21 @@ public:
 
     double special()
     {
-        static const double values[] = {
-            0.0, -0.0, INFINITY, -INFINITY, 5e-324, -2.2250738585072009e-308, 1e308, -1e308, 1.0, -1.0,
-            fromBits(0x7FF8000000000000), fromBits(0xFFF8000000000000), fromBits(0x7FF800000000ABCD),
-            fromBits(0xFFF8000000001234), fromBits(0x7FF4000000000001)};
+        static const double values[] = {0.0,
+                                        -0.0,
+                                        INFINITY,
+                                        -INFINITY,
+                                        5e-324,
+                                        -2.2250738585072009e-308,
+                                        1e308,
+                                        -1e308,
+                                        1.0,
+                                        -1.0,
+                                        fromBits(0x7FF8000000000000),
+                                        fromBits(0xFFF8000000000000),
+                                        fromBits(0x7FF800000000ABCD),
+                                        fromBits(0xFFF8000000001234),
+                                        fromBits(0x7FF4000000000001)};
         return values[below(sizeof values / sizeof values[0])];
     }
 
@@ -116,8 +127,8 @@ TEST(KernelPaths, LogCreepSimulatorMatchesTheReference)
                              got.data(), path);
             reference::logcreep::eulerC(N, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(),
                                         u.data(), expected.data());
-            ASSERT_TRUE(sameBitsOrNaNs(got, expected)) << "trial " << trial << ": nPlay " << m.nPlay << " nDec " << m.nDec
-                                                 << " nCreep " << m.nCreep << " N " << N;
+            ASSERT_TRUE(sameBitsOrNaNs(got, expected)) << "trial " << trial << ": nPlay " << m.nPlay << " nDec "
+                                                       << m.nDec << " nCreep " << m.nCreep << " N " << N;
         }
     }
 }
@@ -134,8 +145,8 @@ TEST(KernelPaths, LogCreepCompensatorMatchesTheReference)
             std::vector<double> state = v.many(m.M(), -2.0, 2.0), expectedState = state;
             const std::vector<double> y = v.many(N, -3.0, 3.0);
             std::vector<double> got(N), expected(N);
-            logcreep::compensateSamples(N, m.dt, m.r.data(), m.a.data(), m.w.data(), m.c.data(), m.nDec, m.tau,
-                                        m.nPlay, m.nCreep, state.data(), y.data(), got.data(), path);
+            logcreep::compensateSamples(N, m.dt, m.r.data(), m.a.data(), m.w.data(), m.c.data(), m.nDec, m.tau, m.nPlay,
+                                        m.nCreep, state.data(), y.data(), got.data(), path);
             reference::logcreep::compensateSamples(N, m.dt, m.r.data(), m.a.data(), m.w.data(), m.c.data(), m.nDec,
                                                    m.tau, m.nPlay, m.nCreep, expectedState.data(), y.data(),
                                                    expected.data());
@@ -181,8 +192,8 @@ TEST(KernelPaths, PowCreepSimulatorMatchesTheReference)
             std::vector<double> got(m.nPlay * N), expected(m.nPlay * N);
             powcreep::eulerC(N, m.dt, m.r.data(), m.b, m.p, m.nPlay, x0.data(), u.data(), got.data(), path);
             reference::powcreep::eulerC(N, m.dt, m.r.data(), m.b, m.p, m.nPlay, x0.data(), u.data(), expected.data());
-            ASSERT_TRUE(sameBitsOrNaNs(got, expected)) << "trial " << trial << ": nPlay " << m.nPlay << " N " << N
-                                                 << " p " << m.p;
+            ASSERT_TRUE(sameBitsOrNaNs(got, expected))
+                << "trial " << trial << ": nPlay " << m.nPlay << " N " << N << " p " << m.p;
         }
     }
 }
@@ -201,10 +212,10 @@ TEST(KernelPaths, PowCreepCompensatorMatchesTheReference)
             std::vector<double> got(N), expected(N);
             powcreep::compensateSamples(N, m.dt, m.r.data(), m.w.data(), m.b, m.p, m.nPlay, z.data(), y.data(),
                                         got.data(), path);
-            reference::powcreep::compensateSamples(N, m.dt, m.r.data(), m.w.data(), m.b, m.p, m.nPlay,
-                                                   expectedZ.data(), y.data(), expected.data());
-            const std::string label = "trial " + std::to_string(trial) + ": nPlay " + std::to_string(m.nPlay) +
-                                      " p " + std::to_string(m.p);
+            reference::powcreep::compensateSamples(N, m.dt, m.r.data(), m.w.data(), m.b, m.p, m.nPlay, expectedZ.data(),
+                                                   y.data(), expected.data());
+            const std::string label =
+                "trial " + std::to_string(trial) + ": nPlay " + std::to_string(m.nPlay) + " p " + std::to_string(m.p);
             ASSERT_TRUE(sameBitsOrNaNs(got, expected)) << label << ": inputs";
             ASSERT_TRUE(sameBitsOrNaNs(z, expectedZ)) << label << ": state";
         }
@@ -213,7 +224,8 @@ TEST(KernelPaths, PowCreepCompensatorMatchesTheReference)
 
 // The one classification both compensators share, on its own: first
 // guesses at exactly e = +-r, NaN anywhere, zero and negative thresholds.
-template <class V> void expectPushSumsMatch(uint64_t seed)
+template <class V>
+void expectPushSumsMatch(uint64_t seed)
 {
     Values v(seed);
     for (int trial = 0; trial < 2000; ++trial) {
@@ -229,7 +241,7 @@ template <class V> void expectPushSumsMatch(uint64_t seed)
         const play::PushSums got = play::pushSums<V>(r.data(), w.data(), z.data(), n, u0);
         const reference::PushSums expected = reference::pushSums(r.data(), w.data(), z.data(), n, u0);
         ASSERT_TRUE(sameBitsOrNaNs({got.rUp, got.wUp, got.rDown, got.wDown, got.zHold},
-                             {expected.rUp, expected.wUp, expected.rDown, expected.wDown, expected.zHold}))
+                                   {expected.rUp, expected.wUp, expected.rDown, expected.wDown, expected.zHold}))
             << "trial " << trial << ", " << n << " operators";
     }
 }

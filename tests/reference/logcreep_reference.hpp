@@ -17,8 +17,14 @@ namespace reference {
 namespace logcreep {
 
 // p if p <= q, else q: a NaN first operand yields q, a NaN second yields NaN.
-inline double min(double p, double q) { return p <= q ? p : q; }
-inline double max(double p, double q) { return p >= q ? p : q; }
+inline double min(double p, double q)
+{
+    return p <= q ? p : q;
+}
+inline double max(double p, double q)
+{
+    return p >= q ? p : q;
+}
 
 // Dead zone of half-width a around zero, applied to s = v - x.
 inline double deadZone(double s, double a)
@@ -33,8 +39,8 @@ inline double decadeRate(double d, double tau)
     return 1.0 / (pow(10.0, d) * tau);
 }
 
-inline void eulerC(count_t N, double dt, const double *r, const double *a, count_t nDec, double tau,
-                   count_t nPlay, count_t nCreep, const double *x0, const double *u, double *out)
+inline void eulerC(count_t N, double dt, const double *r, const double *a, count_t nDec, double tau, count_t nPlay,
+                   count_t nCreep, const double *x0, const double *u, double *out)
 {
     const count_t M = nCreep * nDec + nPlay;
     for (count_t p = 0; p < M; ++p) out[p] = x0[p];
@@ -57,8 +63,8 @@ inline void eulerC(count_t N, double dt, const double *r, const double *a, count
     }
 }
 
-inline void compensate(const double *r, const double *w, const double *c, count_t nPlay, count_t nCreep,
-                       count_t nDec, const double *state, double *out, double y)
+inline void compensate(const double *r, const double *w, const double *c, count_t nPlay, count_t nCreep, count_t nDec,
+                       const double *state, double *out, double y)
 {
     double playSum = 0.0;
     for (count_t i = 0; i < nPlay; ++i) playSum = playSum + w[i + 1] * state[i];
@@ -87,9 +93,9 @@ inline void updateState(double *state, const double *u, double dt, count_t nPlay
     }
 }
 
-inline void compensateSamples(count_t N, double dt, const double *r, const double *a, const double *w,
-                              const double *c, count_t nDec, double tau, count_t nPlay, count_t nCreep,
-                              double *state, const double *y, double *out)
+inline void compensateSamples(count_t N, double dt, const double *r, const double *a, const double *w, const double *c,
+                              count_t nDec, double tau, count_t nPlay, count_t nCreep, double *state, const double *y,
+                              double *out)
 {
     for (count_t i = 0; i < N; ++i) {
         compensate(r, w, c, nPlay, nCreep, nDec, state, out + i, y[i]);

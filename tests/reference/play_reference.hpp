@@ -60,9 +60,7 @@ inline PushSums pushSums(const double *r, const double *w, const double *z, coun
             s.rDown = s.rDown + r[i] * w[i + 1];
             s.wDown = s.wDown + w[i + 1];
             break;
-        case Push::none:
-            s.zHold = s.zHold + z[i] * w[i + 1];
-            break;
+        case Push::none: s.zHold = s.zHold + z[i] * w[i + 1]; break;
         }
     }
     return s;

@@ -16,7 +16,7 @@ namespace reference {
 namespace powcreep {
 
 inline void eulerC(count_t N, double dt, const double *r, double b, double p, count_t nPlay, const double *x0,
-                      const double *u, double *out)
+                   const double *u, double *out)
 {
     const double c = b / (p - 1.0);
     for (count_t k = 0; k < nPlay; ++k) out[k] = x0[k];
@@ -49,8 +49,7 @@ inline void compensate(const double *r, const double *w, count_t nPlay, const do
     *out = ((s.rUp + (y - s.zHold)) - s.rDown) / (s.wDown + (s.wUp + w[0]));
 }
 
-inline void updateState(double *z, const double *u, double dt, count_t nPlay, double b, double p,
-                           const double *r)
+inline void updateState(double *z, const double *u, double dt, count_t nPlay, double b, double p, const double *r)
 {
     const double c = b / (p - 1.0);
     const int32_t n = int32_t(nPlay);
@@ -62,8 +61,8 @@ inline void updateState(double *z, const double *u, double dt, count_t nPlay, do
     }
 }
 
-inline void compensateSamples(count_t N, double dt, const double *r, const double *w, double b, double p,
-                                 count_t nPlay, double *z, const double *y, double *out)
+inline void compensateSamples(count_t N, double dt, const double *r, const double *w, double b, double p, count_t nPlay,
+                              double *z, const double *y, double *out)
 {
     for (count_t i = 0; i < N; ++i) {
         compensate(r, w, nPlay, z, out + i, y[i]);
