@@ -14,6 +14,7 @@
 #define TOOLBOX_LOGCREEP_HPP
 
 #include "counttype.hpp"
+#include "inputlimits.hpp"
 #include "play.hpp"
 #include "simd.hpp"
 
@@ -193,7 +194,7 @@ template <class V>
 struct Compensator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *a, const double *w,
                                   const double *c, count_t nDec, double tau, count_t nPlay, count_t nCreep,
-                                  double *state, const double *y, double *out)
+                                  double *state, const double *y, double *out, InputLimits limits)
     {
         // Without samples nothing is read.
         if (N == 0) return;
@@ -213,7 +214,8 @@ struct Compensator {
             simd::overRows<CreepSum, V>(nCreep, x, c, nDec, nCreep, &creepSum);
             const double u0 = ((target - playSum) - creepSum) / w[0];
             const play::PushSums s = play::pushSums<V>(r, w, state, nPlay, u0);
-            const double u = (((s.rUp + (target - s.zHold)) - s.rDown) - creepSum) / (s.wDown + (s.wUp + w[0]));
+            const double u =
+                limits.apply((((s.rUp + (target - s.zHold)) - s.rDown) - creepSum) / (s.wDown + (s.wUp + w[0])));
             out[i] = u;
 
             // One step of the model driven by u.
@@ -232,7 +234,17 @@ inline void compensateSamples(count_t N, double dt, const double *r, const doubl
                               count_t nDec, double tau, count_t nPlay, count_t nCreep, double *state, const double *y,
                               double *out, simd::Path path = simd::fastestPath())
 {
-    simd::run<Compensator>(path, N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y, out);
+    simd::run<Compensator>(path, N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y, out, InputLimits::none());
+}
+
+// The same within the input limits: each input is clamped (a NaN one
+// becomes the safe input) before it is stored into out and drives the step,
+// so that state follows the inputs returned.
+inline void compensateWithin(const InputLimits &limits, count_t N, double dt, const double *r, const double *a,
+                             const double *w, const double *c, count_t nDec, double tau, count_t nPlay, count_t nCreep,
+                             double *state, const double *y, double *out, simd::Path path = simd::fastestPath())
+{
+    simd::run<Compensator>(path, N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y, out, limits);
 }
 
 } // namespace logcreep

@@ -22,6 +22,7 @@
 #define TOOLBOX_POWCREEP_HPP
 
 #include "counttype.hpp"
+#include "inputlimits.hpp"
 #include "play.hpp"
 #include "simd.hpp"
 
@@ -145,7 +146,7 @@ inline void compensatorDrifts(double *z, const double *r, const double *w, count
 template <class V>
 struct Compensator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *w, double b, double p,
-                                  count_t nPlay, double *z, const double *y, double *out)
+                                  count_t nPlay, double *z, const double *y, double *out, InputLimits limits)
     {
         // Without samples nothing is read.
         if (N == 0) return;
@@ -158,7 +159,7 @@ struct Compensator {
             const double target = y[i];
             play::PushSums s;
             if (nPlay != 0) s = play::pushSums<V>(r, w, z, nPlay, (target - playSum) / w[0]);
-            const double u = ((s.rUp + (target - s.zHold)) - s.rDown) / (s.wDown + (s.wUp + w[0]));
+            const double u = limits.apply(((s.rUp + (target - s.zHold)) - s.rDown) / (s.wDown + (s.wUp + w[0])));
             out[i] = u;
             playSum = 0.0;
             for (count_t first = 0; first < nPlay; first += kBlock) {
@@ -184,7 +185,17 @@ struct Compensator {
 inline void compensateSamples(count_t N, double dt, const double *r, const double *w, double b, double p, count_t nPlay,
                               double *z, const double *y, double *out, simd::Path path = simd::fastestPath())
 {
-    simd::run<Compensator>(path, N, dt, r, w, b, p, nPlay, z, y, out);
+    simd::run<Compensator>(path, N, dt, r, w, b, p, nPlay, z, y, out, InputLimits::none());
+}
+
+// The same within the input limits: each input is clamped (a NaN one
+// becomes the safe input) before it is stored into out and drives the step,
+// so that z follows the inputs returned.
+inline void compensateWithin(const InputLimits &limits, count_t N, double dt, const double *r, const double *w, double b,
+                             double p, count_t nPlay, double *z, const double *y, double *out,
+                             simd::Path path = simd::fastestPath())
+{
+    simd::run<Compensator>(path, N, dt, r, w, b, p, nPlay, z, y, out, limits);
 }
 
 } // namespace powcreep
