@@ -79,7 +79,7 @@ private:
 // argument and result counts (hysteresis modules), and each of the given
 // array positions holding a non-double kind or an empty array.
 void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
-                       int maxResults);
+                       int minResults, int maxResults);
 void addBadArrayCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
                       const std::vector<int> &arrayPositions);
 

@@ -72,7 +72,7 @@ void simPowCreepCases(CaseList &cases)
     add("negative threshold", simulatorCall({1, {-1.0}, 1.0, 2.5, 0.1}, 3, {0.0}, {1.0, 2.0}));
     add("no operators", simulatorCall({0, {}, 1.0, 2.0, 0.1}, 3, {}, {}));
     for (double N : {1.0, 3.9, 0.5, -0.7}) add("N = " + std::to_string(N), simulatorCall(one, N, {0.0}, {0.5, 0.5, 0.5}));
-    addCallCountCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), 1);
+    addCallCountCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), 1, 1);
     addBadArrayCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), {SIM_R, SIM_X0, SIM_U});
 
     Values values(20261223);
@@ -107,7 +107,7 @@ void invPowCreepCases(CaseList &cases)
     std::vector<Argument> noSamples = compensatorCall(still, {1.0, 1.0}, {0.25}, {});
     noSamples[INV_N] = scalar(0.7);
     add("N = 0.7", noSamples);
-    addCallCountCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}), 2);
+    addCallCountCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}), 1, 2);
     addBadArrayCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}),
                      {INV_R, INV_W, INV_Z, INV_Y});
 
