@@ -52,3 +52,25 @@ void addBadArrayCases(CaseList &cases, const std::string &module, const std::vec
 }
 
 } // namespace cases
+
+namespace cases {
+
+void addLimitedCases(CaseList &cases, size_t first, const std::string &module, Values &values)
+{
+    static const double inf = INFINITY;
+    static const double limits[][2] = {{-1.0, 1.0}, {0.0, 2.0}, {-inf, 0.5}, {0.25, inf}, {-inf, inf},
+                                       {1.0, 1.0},  {-2.0, -0.5}, {NAN, 1.0}, {0.0, NAN}, {2.0, 1.0}};
+    const size_t end = cases.size();
+    for (size_t i = first; i < end; ++i) {
+        Case limited = cases[i];
+        const double *pair = limits[values.count(sizeof limits / sizeof limits[0])];
+        limited.label = module + " " + cases[i].label.substr(cases[i].label.find(' ') + 1);
+        limited.module = module;
+        limited.nlhs = 2;
+        limited.args.push_back(scalar(pair[0]));
+        limited.args.push_back(scalar(pair[1]));
+        cases.push_back(limited);
+    }
+}
+
+} // namespace cases

@@ -83,6 +83,11 @@ void addCallCountCases(CaseList &cases, const std::string &module, const std::ve
 void addBadArrayCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
                       const std::vector<int> &arrayPositions);
 
+// The cases of a compensator within input limits: every case from `first`
+// on (calls of the compensator with its full argument list), again with a
+// pair of limits appended, now and then a bad one, asking for two results.
+void addLimitedCases(CaseList &cases, size_t first, const std::string &module, Values &values);
+
 // One generator per module, each adding that module's cases.
 void simLogCreepCases(CaseList &cases);
 void invLogCreepCases(CaseList &cases);
@@ -108,6 +113,7 @@ struct Replayed {
 // does; arguments the module writes are written in args.
 Replayed replaySimPowCreep(std::vector<Argument> &args);
 Replayed replayInvPowCreep(std::vector<Argument> &args);
+Replayed replayInvPowCreepLimited(std::vector<Argument> &args);
 
 } // namespace cases
 

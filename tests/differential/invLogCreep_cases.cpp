@@ -99,7 +99,10 @@ void randomCases(CaseList &cases)
 void invLogCreepCases(CaseList &cases)
 {
     namedCases(cases);
+    const size_t first = cases.size();
     randomCases(cases);
+    Values values(20261226);
+    addLimitedCases(cases, first, "invLogCreepLimited", values);
 }
 
 } // namespace cases

@@ -112,6 +112,7 @@ void invPowCreepCases(CaseList &cases)
                      {INV_R, INV_W, INV_Z, INV_Y});
 
     Values values(20261224);
+    const size_t first = cases.size();
     for (int trial = 0; trial < 300; ++trial) {
         const size_t nPlay = values.count(5), N = values.count(12);
         const Model m = randomModel(values, nPlay);
@@ -120,6 +121,7 @@ void invPowCreepCases(CaseList &cases)
                             values.vector(N, -3.0, 3.0)),
             1 + trial % 2);
     }
+    addLimitedCases(cases, first, "invPowCreepLimited", values);
 }
 
 namespace {
@@ -146,6 +148,17 @@ Replayed replayInvPowCreep(std::vector<Argument> &args)
     powcreep::compensateSamples(N, args[INV_DT].values[0], args[INV_R].values.data(), args[INV_W].values.data(),
                                 args[INV_B].values[0], args[INV_P].values[0], nPlay,
                                 args[INV_Z].values.data(), args[INV_Y].values.data(), out.result.data());
+    return out;
+}
+
+Replayed replayInvPowCreepLimited(std::vector<Argument> &args)
+{
+    const count_t N = countOf(args[INV_N]), nPlay = countOf(args[INV_NPLAY]);
+    Replayed out{1, size_t(N), std::vector<double>(size_t(N))};
+    powcreep::compensateWithin(InputLimits::within(args[INV_Y + 1].values[0], args[INV_Y + 2].values[0]), N,
+                               args[INV_DT].values[0], args[INV_R].values.data(), args[INV_W].values.data(),
+                               args[INV_B].values[0], args[INV_P].values[0], nPlay, args[INV_Z].values.data(),
+                               args[INV_Y].values.data(), out.result.data());
     return out;
 }
 
