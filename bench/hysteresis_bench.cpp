@@ -45,25 +45,25 @@ struct Work {
     double samples;
 };
 
-// A call of a gateway with fixed arguments, repeated `calls` times; reset,
-// if given, first restores what the previous call changed (a few stores,
-// timed with the call).
+// A call of a gateway with fixed arguments, asking for `results` results
+// (one or two), repeated `calls` times; reset, if given, first restores
+// what the previous call changed (a few stores, timed with the call).
 Work gatewayCalls(mxhostGateway g, std::vector<Array> args, double samplesPerCall, int calls = 1,
-                  std::function<void(const std::vector<Array> &)> reset = nullptr)
+                  std::function<void(const std::vector<Array> &)> reset = nullptr, int results = 1)
 {
     const auto owned = std::make_shared<std::vector<Array>>(std::move(args));
-    return {[g, owned, calls, reset] {
+    return {[g, owned, calls, reset, results] {
                 std::vector<const mxArray *> argv = mexhost::view(*owned);
                 mxhostError error;
                 for (int c = 0; c < calls; ++c) {
                     if (reset) reset(*owned);
-                    mxArray *result = nullptr;
-                    if (mxhostCall(g, 1, &result, int(argv.size()), argv.data(), &error) != 0) {
+                    mxArray *slots[2] = {nullptr, nullptr};
+                    if (mxhostCall(g, results, slots, int(argv.size()), argv.data(), &error) != 0) {
                         std::fprintf(stderr, "call failed: %s\n", error.message);
                         std::abort();
                     }
-                    benchmark::DoNotOptimize(mxGetPr(result));
-                    mxhostDestroyArray(result);
+                    benchmark::DoNotOptimize(mxGetPr(slots[0]));
+                    for (mxArray *result : slots) mxhostDestroyArray(result);
                 }
             },
             samplesPerCall * calls};
@@ -228,6 +228,17 @@ Work invLogCreep(const LogModel &m, size_t N)
     return gatewayCalls(gateway(INVLOGCREEP_FILE), invLogCreepArguments(m, triangle(N)), double(N));
 }
 
+// Both results, the new state returned rather than written in place; with
+// limits, within a range that the inputs for the triangle overstep.
+Work invLogCreepTwoResults(const LogModel &m, size_t N, bool limited)
+{
+    std::vector<Array> a = invLogCreepArguments(m, triangle(N));
+    if (limited)
+        for (double v : {0.5, 8.0}) a.push_back(scalar(v));
+    return gatewayCalls(gateway(limited ? INVLOGCREEPLIMITED_FILE : INVLOGCREEP_FILE), std::move(a), double(N), 1,
+                        nullptr, 2);
+}
+
 // One sample per call, as a controller calls it, `calls` times.
 Work invLogCreepOneSamplePerCall(const LogModel &m, int calls)
 {
@@ -291,8 +302,7 @@ Work simPowCreep()
     return gatewayCalls(gateway(SIMPOWCREEP_FILE), std::move(a), double(kPowSamples));
 }
 
-// Each call starts from a zero state, as the recorded bases do.
-Work invPowCreep()
+std::vector<Array> invPowCreepArguments()
 {
     const PowModel m = powModel();
     std::vector<Array> a;
@@ -302,7 +312,24 @@ Work invPowCreep()
     for (double v : {m.b, m.p, double(kPowPlay)}) a.push_back(scalar(v));
     a.push_back(doubles(std::vector<double>(kPowPlay, 0.0)));
     a.push_back(doubles(triangle(kPowSamples)));
-    return gatewayCalls(gateway(INVPOWCREEP_FILE), std::move(a), double(kPowSamples), 1,
+    return a;
+}
+
+// Both results from a zero state each call; with limits, within a range
+// that the inputs for the triangle overstep.
+Work invPowCreepTwoResults(bool limited)
+{
+    std::vector<Array> a = invPowCreepArguments();
+    if (limited)
+        for (double v : {0.5, 8.0}) a.push_back(scalar(v));
+    return gatewayCalls(gateway(limited ? INVPOWCREEPLIMITED_FILE : INVPOWCREEP_FILE), std::move(a),
+                        double(kPowSamples), 1, nullptr, 2);
+}
+
+// Each call starts from a zero state, as the recorded bases do.
+Work invPowCreep()
+{
+    return gatewayCalls(gateway(INVPOWCREEP_FILE), invPowCreepArguments(), double(kPowSamples), 1,
                         [](const std::vector<Array> &args) {
                             double *z = mxGetPr(args[7].get());
                             std::fill(z, z + kPowPlay, 0.0);
@@ -355,6 +382,9 @@ std::vector<Goal> registerBenchmarks()
     const LogModel &m = kLogModels[0];
     add({"invLogCreep, M = 50, N = 1e5", "invLogCreep/M = 50", "simLogCreep, M = 50, N = 1e5", 2.0, false},
         invLogCreep(m, N), simLogCreep(m, N));
+    add({"invLogCreepLimited, M = 50, N = 1e5", "invLogCreepLimited/M = 50", "invLogCreep with two results", 0,
+         false},
+        invLogCreepTwoResults(m, N, true), invLogCreepTwoResults(m, N, false));
     const int calls = 10000;
     add({"invLogCreep, M = 50, one sample per call", "invLogCreepOneSamplePerCall/M = 50",
          "invLogCreep, M = 50, N = 1e4", 100.0, true},
@@ -370,6 +400,8 @@ std::vector<Goal> registerBenchmarks()
         powCalls(simulatorPowBases(pm, zero, u)));
     add({"invPowCreep, 50 operators, N = 1e4", "invPowCreep", "its 50 pow calls per sample", 1.2, false}, invPowCreep(),
         powCalls(compensatorPowBases(pm, powWeights(), zero, u)));
+    add({"invPowCreepLimited, 50 operators, N = 1e4", "invPowCreepLimited", "invPowCreep with two results", 0, false},
+        invPowCreepTwoResults(true), invPowCreepTwoResults(false));
     return goals;
 }
 
