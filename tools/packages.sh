@@ -8,6 +8,10 @@ TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind
 TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11" fonts-freefont-otf ghostscript)
 # The Windows cross build and its tests under Wine.
 TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+# The C library's ARM cross builds: aarch64 Linux, tested under qemu-user,
+# and a Cortex-M7 with newlib (about 165 MB to fetch, 1.2 GB installed,
+# most of it newlib's libraries for every Arm core).
+TOOLBOX_ARM_PACKAGES=(gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user gcc-arm-none-eabi libnewlib-arm-none-eabi)
 
 # Each argument is a package, or alternatives "a|b|c" of which one is
 # enough; the first is installed when none is.

@@ -301,8 +301,8 @@ static void checkCalls(void)
                 "set-up without an object pointer");
     checkStatus(creep_log_compensator_init(memoryA, bytes - 1, &m.log, NULL, &compensator), CREEP_ERROR_MEMORY,
                 "set-up in a byte too little");
-    checkStatus(creep_log_compensator_init((char *)memoryA + 4, bytes, &m.log, NULL, &compensator),
-                CREEP_ERROR_MEMORY, "set-up in misaligned memory");
+    checkStatus(creep_log_compensator_init((char *)memoryA + 4, bytes, &m.log, NULL, &compensator), CREEP_ERROR_MEMORY,
+                "set-up in misaligned memory");
     const double badState[6] = {0.5, -0.25, 0.1, NAN, 0.3, 0.4};
     checkStatus(creep_log_compensator_init(memoryA, bytes, &m.log, badState, &compensator), CREEP_ERROR_STATE,
                 "set-up with a NaN state");
@@ -400,7 +400,8 @@ static void randomModel(RandomModel *m, int powerCreep)
     }
     m->w[0] = uniform(0.2, 1.5);
     for (size_t i = 0; i < nPlay; ++i) m->w[i + 1] = uniform(0.0, 0.3);
-    const creep_log_model log = {nPlay, nDec, nCreep, m->r, m->a, m->w, m->c, uniform(0.01, 0.2), 1e-3 * uniform(1, 30)};
+    const creep_log_model log = {
+        nPlay, nDec, nCreep, m->r, m->a, m->w, m->c, uniform(0.01, 0.2), 1e-3 * uniform(1, 30)};
     const double p = uniform(0.0, 4.0);
     const creep_pow_model pow = {nPlay, m->r, m->w, p < 1.0 ? -uniform(0, 0.1) : uniform(0, 0.1), p, 1e-3};
     m->log = log;

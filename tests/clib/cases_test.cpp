@@ -10,11 +10,15 @@
 // elements than the model needs (a module reads some only for some sample
 // counts) are left out.
 //
-// With --pow, POW lists the pow calls of the power-creep cases and the
-// values the modules' platform gave (caserunner replay --trace): a case
-// whose results differ from the modules' counts as traced to pow when the
-// library, run again with those values of pow, gives the modules' results,
-// and the pow calls whose values this platform does not share are listed.
+// With --pow, for a platform other than the modules', POW lists the pow
+// calls of the power-creep cases and the values the modules' platform gave
+// (caserunner replay --trace): a case whose results differ from the
+// modules' counts as traced to pow when the library, run again with those
+// values of pow, gives the modules' results, and the pow calls whose values
+// this platform does not share are listed. Results that differ only in the
+// sign or payload of NaNs are listed too: a NaN that an operation creates
+// (infinity minus infinity, after an overflow from values near the limits
+// of double) has the sign bit set on x86-64 and clear on ARM.
 // The program is linked with pow wrapped (--wrap=pow), so that it chooses
 // the values of the library's pow calls. Exit 1 on any other difference.
 #include "casefile.hpp"
@@ -123,7 +127,8 @@ void weightRules(Answer &a, const std::vector<double> &w, size_t nPlay)
 
 void thresholdRules(Answer &a, const std::vector<double> &t, size_t n, bool positive)
 {
-    for (size_t i = 0; i < n; ++i) rule(a, finite(t[i]) && (positive ? t[i] > 0.0 : t[i] >= 0.0), CREEP_ERROR_THRESHOLD);
+    for (size_t i = 0; i < n; ++i)
+        rule(a, finite(t[i]) && (positive ? t[i] > 0.0 : t[i] >= 0.0), CREEP_ERROR_THRESHOLD);
 }
 
 // Argument positions: those of every module, then each module's.
@@ -248,9 +253,9 @@ void *memoryFor(size_t bytes)
 creep_status compensate(creep_compensator *o, Model &m, Results &out)
 {
     out.first.assign(m.N, 0.0);
-    const creep_status s = m.limited ? creep_compensate_block_within(o, m.uMin, m.uMax, m.N, m.inputs.data(),
-                                                                     out.first.data())
-                                     : creep_compensate_block(o, m.N, m.inputs.data(), out.first.data());
+    const creep_status s =
+        m.limited ? creep_compensate_block_within(o, m.uMin, m.uMax, m.N, m.inputs.data(), out.first.data())
+                  : creep_compensate_block(o, m.N, m.inputs.data(), out.first.data());
     if (s != CREEP_OK) return s;
     out.second.assign(m.M, 0.0);
     return creep_compensator_state(o, out.second.data());
@@ -273,10 +278,9 @@ creep_status runLibrary(const std::string &module, Model &m, Results &out)
 {
     const bool log = module.find("Log") != std::string::npos, simulator = module.rfind("sim", 0) == 0;
     size_t bytes = 0;
-    creep_status s = log ? (simulator ? creep_log_simulator_memory(&m.log, &bytes)
-                                      : creep_log_compensator_memory(&m.log, &bytes))
-                         : (simulator ? creep_pow_simulator_memory(&m.pow, &bytes)
-                                      : creep_pow_compensator_memory(&m.pow, &bytes));
+    creep_status s =
+        log ? (simulator ? creep_log_simulator_memory(&m.log, &bytes) : creep_log_compensator_memory(&m.log, &bytes))
+            : (simulator ? creep_pow_simulator_memory(&m.pow, &bytes) : creep_pow_compensator_memory(&m.pow, &bytes));
     if (s != CREEP_OK) return s;
     void *place = memoryFor(bytes);
     if (simulator) {
@@ -329,11 +333,12 @@ bool outcomeBits(const cases::Block &b, const std::string &head, std::vector<dou
     return false;
 }
 
-bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
+bool sameBits(const std::vector<double> &a, const std::vector<double> &b, bool anyNaN = false)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (cases::bitsOf(a[i]) != cases::bitsOf(b[i])) return false;
+        if (cases::bitsOf(a[i]) != cases::bitsOf(b[i]) && !(anyNaN && std::isnan(a[i]) && std::isnan(b[i])))
+            return false;
     return true;
 }
 
@@ -345,7 +350,8 @@ Results modulesResults(const Case &c, const cases::Block &b)
     outcomeBits(b, "result 0", r.first);
     if (c.module.rfind("inv", 0) == 0) {
         const int statePosition = c.module.find("Log") != std::string::npos ? kInvLog.state : kInvPow.state;
-        if (!outcomeBits(b, "result 1", r.second)) outcomeBits(b, "argument " + std::to_string(statePosition + 1), r.second);
+        if (!outcomeBits(b, "result 1", r.second))
+            outcomeBits(b, "argument " + std::to_string(statePosition + 1), r.second);
     }
     return r;
 }
@@ -379,7 +385,7 @@ int main(int argc, char **argv)
         std::printf("%zu cases, %zu outcomes\n", list.size(), outcomes.size());
         return 1;
     }
-    size_t accepted = 0, same = 0, traced = 0, incomplete = 0, failures = 0;
+    size_t accepted = 0, same = 0, traced = 0, nanOnly = 0, incomplete = 0, failures = 0;
     std::map<creep_status, size_t> refused;
     std::map<std::string, size_t> sameByModule;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -411,13 +417,18 @@ int main(int argc, char **argv)
             continue;
         }
         const Results modules = modulesResults(c, b);
-        const auto matches = [&](const Results &r) {
-            return sameBits(r.first, modules.first) && sameBits(r.second, simulator ? outputsOf(m, modules.first, log)
-                                                                                   : modules.second);
+        const auto matches = [&](const Results &r, bool anyNaN) {
+            return sameBits(r.first, modules.first, anyNaN) &&
+                   sameBits(r.second, simulator ? outputsOf(m, modules.first, log) : modules.second, anyNaN);
         };
-        if (matches(answer.results)) {
+        if (matches(answer.results, false)) {
             ++same;
             ++sameByModule[c.module];
+            continue;
+        }
+        if (powAllowed && matches(answer.results, true)) {
+            ++nanOnly;
+            std::printf("%s: differs only in the sign or payload of NaNs\n", c.label.c_str());
             continue;
         }
         if (powAllowed && !log) {
@@ -427,7 +438,7 @@ int main(int argc, char **argv)
             Results replayed;
             runLibrary(c.module, m, replayed);
             tabledPow = false;
-            if (!tableMissed && !differing.empty() && matches(replayed)) {
+            if (!tableMissed && !differing.empty() && matches(replayed, true)) {
                 ++traced;
                 std::printf("%s: differs only through pow:\n", c.label.c_str());
                 for (const auto &d : differing)
@@ -444,9 +455,11 @@ int main(int argc, char **argv)
     }
     size_t refusedCount = 0;
     for (const auto &r : refused) refusedCount += r.second;
-    std::printf("%zu hysteresis cases the modules accepted: %zu the same bits, %zu differing only through pow, "
-                "%zu refused as creep.h says, %zu without the arrays a model needs or without samples, %zu failed\n",
-                accepted, same, traced, refusedCount, incomplete, failures);
+    std::printf(
+        "%zu hysteresis cases the modules accepted: %zu the same bits, %zu differing only through pow, %zu only "
+        "in NaN signs or payloads, %zu refused as creep.h says, %zu without the arrays a model needs or without "
+        "samples, %zu failed\n",
+        accepted, same, traced, nanOnly, refusedCount, incomplete, failures);
     for (const auto &r : sameByModule) std::printf("  the same bits as %s: %zu\n", r.first.c_str(), r.second);
     for (const auto &r : refused) std::printf("  refused %zu: %s\n", r.second, creep_status_text(r.first));
     return failures != 0 || same == 0;

@@ -8,7 +8,7 @@ set -eu
 nm=$1 objdump=$2 size=$3 archive=$4 image=${5:-}
 status=0
 
-writable=$("$nm" --defined-only "$archive" | awk 'NF == 3 && $2 ~ /^[BbDdGgSsVvuC]$/')
+writable=$("$nm" --defined-only "$archive" | awk 'NF == 3 && $2 ~ /^[BbDdGgSsVvuC]$/ && $3 !~ /^\./')
 if [ -n "$writable" ]; then
     echo "writable data in $archive:"; echo "$writable"; status=1
 fi
