@@ -28,13 +28,13 @@ enum : uint32_t {
 // object is an object too.
 struct Object {
     uint32_t tag;
-    uint32_t path;                // simd::Path, found at set-up
-    count_t nPlay, nDec, nCreep;  // nDec is 0 when nCreep is: such decades hold nothing
-    count_t M;                    // state length
-    count_t doubles;              // the object's size in doubles, header included
-    double dt, tau;               // log-creep
-    double p, drift, step;        // power-creep: p, c = b/(p - 1) and dt*c
-    double playSum;               // power-creep compensator: the play sum of the state
+    uint32_t path;                                // simd::Path, found at set-up
+    count_t nPlay, nDec, nCreep;                  // nDec is 0 when nCreep is: such decades hold nothing
+    count_t M;                                    // state length
+    count_t doubles;                              // the object's size in doubles, header included
+    double dt, tau;                               // log-creep
+    double p, drift, step;                        // power-creep: p, c = b/(p - 1) and dt*c
+    double playSum;                               // power-creep compensator: the play sum of the state
     count_t r, w, a, c, rates, aRow, qRow, state; // offsets of the arrays
 
     double *at(count_t offset) { return reinterpret_cast<double *>(this) + offset; }
@@ -200,8 +200,7 @@ creep_status setUp(creep_status status, Object layout, void *memory, size_t byte
 {
     if (status != CREEP_OK) return status;
     if (!memory || !object) return CREEP_ERROR_NULL_POINTER;
-    if (uintptr_t(memory) % alignof(Object) != 0 || bytes / sizeof(double) < layout.doubles)
-        return CREEP_ERROR_MEMORY;
+    if (uintptr_t(memory) % alignof(Object) != 0 || bytes / sizeof(double) < layout.doubles) return CREEP_ERROR_MEMORY;
     if (state && !allFinite(state, layout.M)) return CREEP_ERROR_STATE;
 
     layout.path = uint32_t(simd::detectPath());
@@ -240,14 +239,15 @@ creep_status compensate(creep_compensator *handle, const InputLimits &limits, si
     const creep_status status = objectOf(handle, kLogCompensator, kPowCompensator, &o);
     if (status != CREEP_OK) return status;
     if (n != 0 && (!y || !u)) return CREEP_ERROR_NULL_POINTER;
-    if (limits.active && (limits.lower != limits.lower || limits.upper != limits.upper || !(limits.lower <= limits.upper)))
+    if (limits.active &&
+        (limits.lower != limits.lower || limits.upper != limits.upper || !(limits.lower <= limits.upper)))
         return CREEP_ERROR_LIMITS;
     if (!allFinite(y, n)) return CREEP_ERROR_INPUT;
     const simd::Path path = simd::Path(o->path);
     if (o->tag == kLogCompensator)
-        simd::runOn<logcreep::Compensator>(path, count_t(n), o->dt, o->at(o->r), o->at(o->a), o->at(o->w),
-                                           o->at(o->c), o->nDec, logcreep::DecadeRates{o->at(o->rates), o->nDec, o->tau},
-                                           o->nPlay, o->nCreep, o->at(o->state), y, u, limits);
+        simd::runOn<logcreep::Compensator>(path, count_t(n), o->dt, o->at(o->r), o->at(o->a), o->at(o->w), o->at(o->c),
+                                           o->nDec, logcreep::DecadeRates{o->at(o->rates), o->nDec, o->tau}, o->nPlay,
+                                           o->nCreep, o->at(o->state), y, u, limits);
     else
         simd::runOn<powcreep::Compensator>(path, count_t(n), o->dt, o->at(o->r), o->at(o->w), o->drift, o->p, o->nPlay,
                                            o->at(o->state), y, u, limits, &o->playSum);

@@ -58,29 +58,29 @@ extern "C" {
 
 typedef enum creep_status {
     CREEP_OK = 0,
-    CREEP_ERROR_NULL_POINTER,  /* a pointer the call needs is NULL */
-    CREEP_ERROR_COUNT,         /* nDec above CREEP_MAX_DECADES, a state of
+    CREEP_ERROR_NULL_POINTER, /* a pointer the call needs is NULL */
+    CREEP_ERROR_COUNT,        /* nDec above CREEP_MAX_DECADES, a state of
                                   2^31 doubles or more, or a size that does
                                   not fit size_t */
-    CREEP_ERROR_MEMORY,        /* memory smaller than the *_memory call says,
+    CREEP_ERROR_MEMORY,       /* memory smaller than the *_memory call says,
                                   or not aligned for double */
-    CREEP_ERROR_OBJECT,        /* not an object of this kind set up by *_init */
-    CREEP_ERROR_TIME,          /* dt or tau not finite and positive, or
+    CREEP_ERROR_OBJECT,       /* not an object of this kind set up by *_init */
+    CREEP_ERROR_TIME,         /* dt or tau not finite and positive, or
                                   1/tau infinite */
-    CREEP_ERROR_UNSTABLE,      /* log-creep: dt/tau >= 2, where the explicit
+    CREEP_ERROR_UNSTABLE,     /* log-creep: dt/tau >= 2, where the explicit
                                   creep step of decade 0 diverges */
-    CREEP_ERROR_THRESHOLD,     /* a threshold r or dead zone a NaN, infinite
+    CREEP_ERROR_THRESHOLD,    /* a threshold r or dead zone a NaN, infinite
                                   or negative; power-creep: a zero r */
-    CREEP_ERROR_WEIGHT,        /* w[0] not finite and positive, another
+    CREEP_ERROR_WEIGHT,       /* w[0] not finite and positive, another
                                   weight NaN, infinite or negative, or a
                                   creep weight c NaN or infinite */
-    CREEP_ERROR_DRIFT,         /* power-creep: b or p not finite, p < 0,
+    CREEP_ERROR_DRIFT,        /* power-creep: b or p not finite, p < 0,
                                   p = 1, a drift factor b/(p - 1) below 0, or
                                   dt*b/(p - 1) infinite */
-    CREEP_ERROR_STATE,         /* a state value NaN or infinite */
-    CREEP_ERROR_INPUT,         /* an input u or desired output y NaN or
+    CREEP_ERROR_STATE,        /* a state value NaN or infinite */
+    CREEP_ERROR_INPUT,        /* an input u or desired output y NaN or
                                   infinite */
-    CREEP_ERROR_LIMITS         /* an input limit NaN, or uMin > uMax */
+    CREEP_ERROR_LIMITS        /* an input limit NaN, or uMin > uMax */
 } creep_status;
 
 /* A short English text for a status, never NULL. */

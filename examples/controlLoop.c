@@ -92,9 +92,9 @@ int main(void)
 
     creep_compensator *compensator;
     creep_simulator *stage;
-    require(creep_log_compensator_init(compensatorMemory, sizeof compensatorMemory, &controllerModel, NULL,
-                                       &compensator),
-            "creep_log_compensator_init");
+    require(
+        creep_log_compensator_init(compensatorMemory, sizeof compensatorMemory, &controllerModel, NULL, &compensator),
+        "creep_log_compensator_init");
     require(creep_log_simulator_init(stageMemory, sizeof stageMemory, &stageModel, NULL, &stage),
             "creep_log_simulator_init");
 

@@ -229,8 +229,8 @@ struct Compensator {
 // states come. Within the input limits, each input is clamped (a NaN one
 // becomes the safe input) before it is stored into out and drives the step,
 // so that z follows the inputs returned. nPlay must fit int32_t.
-inline void compensateWithin(const InputLimits &limits, count_t N, double dt, const double *r, const double *w, double b,
-                             double p, count_t nPlay, double *z, const double *y, double *out,
+inline void compensateWithin(const InputLimits &limits, count_t N, double dt, const double *r, const double *w,
+                             double b, double p, count_t nPlay, double *z, const double *y, double *out,
                              simd::Path path = simd::fastestPath())
 {
     // Without samples nothing is read.

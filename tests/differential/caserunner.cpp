@@ -32,9 +32,9 @@
 namespace {
 
 using cases::Argument;
+using cases::bitsOf;
 using cases::Block;
 using cases::Case;
-using cases::bitsOf;
 using cases::fromBits;
 using cases::hexOf;
 using cases::readBlocks;
