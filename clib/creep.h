@@ -42,8 +42,8 @@
  * Bits: every operation is a separate IEEE double operation in a fixed
  * order, built without contraction to fused multiply-add, so the results
  * are the same on every platform, except for the values of pow in the
- * power-creep model, which are the platform math library's (README.md,
- * "The C library", says where they differ).
+ * power-creep model, which are the platform math library's (the toolbox's
+ * README.md, "The C library", says where they differ).
  *
  * Units are the caller's: inputs u (e.g. volts), outputs y (e.g.
  * micrometres), time in seconds or any other unit shared by dt and tau. */
