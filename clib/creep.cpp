@@ -200,7 +200,8 @@ creep_status setUp(creep_status status, Object layout, void *memory, size_t byte
 {
     if (status != CREEP_OK) return status;
     if (!memory || !object) return CREEP_ERROR_NULL_POINTER;
-    if (uintptr_t(memory) % alignof(Object) != 0 || bytes / sizeof(double) < layout.doubles) return CREEP_ERROR_MEMORY;
+    if (uintptr_t(memory) % alignof(Object) != 0 || bytes / sizeof(double) < size_t(layout.doubles))
+        return CREEP_ERROR_MEMORY;
     if (state && !allFinite(state, layout.M)) return CREEP_ERROR_STATE;
 
     layout.path = uint32_t(simd::detectPath());
