@@ -1,0 +1,68 @@
+"""The creep toolbox for NumPy: hysteresis with creep for piezo stages and
+similar actuators (simulate, compensate sample by sample, identify from a
+record) and piecewise-affine maps on grids.
+
+The functions are the toolbox's MATLAB and Octave functions, under Python
+names and with keyword arguments, computing the same bits: the compiled ones
+run the modules' own code.
+
+    sim_log_creep, inv_log_creep, inv_log_creep_limited   the log-creep model
+    sim_pow_creep, inv_pow_creep, inv_pow_creep_limited   the power-creep model
+    log_creep_output, pow_creep_output                    model outputs from states
+    fit_log_creep, fit_pow_creep                          models from records
+    simplex_interp                                        maps on grids
+
+Errors are ToolboxValueError or ToolboxTypeError (subclasses of ValueError
+and TypeError, and of ToolboxError), with the toolbox's messages and its
+identifier in the attribute `identifier`. help(creeptoolbox.sim_log_creep)
+and the others give the arguments, units and an example.
+"""
+from ._core import (
+    inv_log_creep,
+    inv_log_creep_limited,
+    inv_pow_creep,
+    inv_pow_creep_limited,
+    sim_log_creep,
+    sim_pow_creep,
+    simplex_interp,
+)
+from ._errors import ToolboxError, ToolboxTypeError, ToolboxValueError
+from ._fits import (
+    Candidate,
+    DriftSearch,
+    FitReport,
+    LogCreepModel,
+    LogCreepReport,
+    PowCreepModel,
+    PowCreepReport,
+    fit_log_creep,
+    fit_pow_creep,
+    log_creep_output,
+    pow_creep_output,
+)
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "sim_log_creep",
+    "inv_log_creep",
+    "inv_log_creep_limited",
+    "sim_pow_creep",
+    "inv_pow_creep",
+    "inv_pow_creep_limited",
+    "simplex_interp",
+    "log_creep_output",
+    "pow_creep_output",
+    "fit_log_creep",
+    "fit_pow_creep",
+    "LogCreepModel",
+    "PowCreepModel",
+    "FitReport",
+    "LogCreepReport",
+    "PowCreepReport",
+    "Candidate",
+    "DriftSearch",
+    "ToolboxError",
+    "ToolboxValueError",
+    "ToolboxTypeError",
+]

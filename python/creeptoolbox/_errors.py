@@ -1,0 +1,25 @@
+"""The exceptions every function of the package raises for a caller's error."""
+
+
+class ToolboxError(Exception):
+    """An error of the creep toolbox.
+
+    ``identifier`` is the toolbox's identifier of the error, the one the
+    MATLAB and Octave functions give it (``"MyToolbox:arg:count"``, ...);
+    the message says which argument is wrong and what was expected.
+    """
+
+    def __init__(self, message, identifier):
+        super().__init__(message)
+        self.identifier = identifier
+
+    def __reduce__(self):
+        return type(self), (str(self), self.identifier)
+
+
+class ToolboxValueError(ToolboxError, ValueError):
+    """An argument holds a value, length, shape or size the function refuses."""
+
+
+class ToolboxTypeError(ToolboxError, TypeError):
+    """An argument is not of the kind the function takes (identifier ``MyToolbox:arg:type``)."""

@@ -1,0 +1,484 @@
+// creeptoolbox._core: the toolbox's modules as Python functions. Each
+// function hands its arguments to the module's own gateway (pyhost.hpp),
+// in the module's argument order, and returns its results as NumPy arrays.
+#include "pyhost.hpp"
+
+#include <pybind11/pybind11.h>
+
+namespace py = pybind11;
+using pyhost::Call;
+using pyhost::Rename;
+using pyhost::Vector;
+
+// The modules' gateways, compiled from their sources under these names.
+void pyhost_simLogCreep(int, mxArray *[], int, const mxArray *[]);
+void pyhost_invLogCreep(int, mxArray *[], int, const mxArray *[]);
+void pyhost_invLogCreepLimited(int, mxArray *[], int, const mxArray *[]);
+void pyhost_simPowCreep(int, mxArray *[], int, const mxArray *[]);
+void pyhost_invPowCreep(int, mxArray *[], int, const mxArray *[]);
+void pyhost_invPowCreepLimited(int, mxArray *[], int, const mxArray *[]);
+void pyhost_simplexInterp(int, mxArray *[], int, const mxArray *[]);
+
+namespace {
+
+// The MATLAB names in the modules' messages that Python spells otherwise.
+const Rename kHysteresisRenames[] = {{"N", "n_samples"}, {"nPlay", "n_play"}, {"nDec", "n_dec"},
+                                     {"nCreep", "n_creep"}, {"uMin", "u_min"}, {"uMax", "u_max"}};
+const Rename kGridRenames[] = {{"B", "breakpoints"}, {"N", "counts"}, {"V", "values"},
+                               {"L", "lower"},       {"U", "upper"},  {"X", "points"}};
+
+template <size_t Count>
+Call hysteresisCall(const char *const (&names)[Count])
+{
+    return Call(names, kHysteresisRenames, sizeof kHysteresisRenames / sizeof kHysteresisRenames[0]);
+}
+
+const char *const kSimLogCreepNames[] = {"n_samples", "dt", "r", "a", "n_dec", "tau", "n_play", "n_creep", "x0", "u"};
+const char *const kInvLogCreepNames[] = {"n_samples", "dt",      "r",       "a",     "w", "c",     "n_dec",
+                                         "tau",       "n_play", "n_creep", "state", "y", "u_min", "u_max"};
+const char *const kSimPowCreepNames[] = {"n_samples", "dt", "r", "b", "p", "n_play", "x0", "u"};
+const char *const kInvPowCreepNames[] = {"n_samples", "dt", "r", "w", "b", "p", "n_play", "z", "y", "u_min", "u_max"};
+const char *const kSimplexInterpNames[] = {"breakpoints", "counts", "values", "lower", "upper", "points"};
+
+const char *const kConventions = R"doc(
+Arguments follow the toolbox's modules: the same arguments in the same
+order, named in Python's way (nPlay is n_play, N is n_samples), each also
+accepted by keyword. Counts are numbers truncated toward zero (2.9 acts as
+2). Arrays are NumPy arrays or anything numpy.asarray takes (lists,
+scalars): float64 is used as it is, integer, float16 and float32 arrays are
+converted to float64 (integers exactly up to 2**53); booleans, complex
+numbers, wider floats, objects and sparse matrices are refused. The
+hysteresis functions read their arrays as flat sequences in C order,
+whatever the shape; an array that is not C-contiguous, aligned float64 is
+copied once into one that is. Results are new float64 arrays; no argument
+is ever written, except out_state where it is given.)doc";
+
+std::string documented(const char *text)
+{
+    return std::string(text) + "\n" + kConventions;
+}
+
+// Arguments whose names every hysteresis function shares.
+py::object simLogCreep(py::object n_samples, py::object dt, py::object r, py::object a, py::object n_dec,
+                       py::object tau, py::object n_play, py::object n_creep, py::object x0, py::object u)
+{
+    Call call = hysteresisCall(kSimLogCreepNames);
+    call.scalar(0, n_samples);
+    call.scalar(1, dt);
+    call.flat(2, r);
+    call.flat(3, a);
+    call.scalar(4, n_dec);
+    call.scalar(5, tau);
+    call.scalar(6, n_play);
+    call.scalar(7, n_creep);
+    call.flat(8, x0);
+    call.flat(9, u);
+    call.run(pyhost_simLogCreep, 1, 10);
+    return call.matrixResult(0);
+}
+
+// invLogCreep without limits (limits null) or invLogCreepLimited.
+py::tuple invLogCreep(py::object n_samples, py::object dt, py::object r, py::object a, py::object w, py::object c,
+                      py::object n_dec, py::object tau, py::object n_play, py::object n_creep, py::object state,
+                      py::object y, const py::object *limits, py::object out_state)
+{
+    Call call = hysteresisCall(kInvLogCreepNames);
+    call.scalar(0, n_samples);
+    call.scalar(1, dt);
+    call.flat(2, r);
+    call.flat(3, a);
+    call.flat(4, w);
+    call.flat(5, c);
+    call.scalar(6, n_dec);
+    call.scalar(7, tau);
+    call.scalar(8, n_play);
+    call.scalar(9, n_creep);
+    call.flat(10, state);
+    call.flat(11, y);
+    if (limits) {
+        call.scalar(12, limits[0]);
+        call.scalar(13, limits[1]);
+    }
+    call.stateInto(10, out_state);
+    call.run(limits ? pyhost_invLogCreepLimited : pyhost_invLogCreep, 2, limits ? 14 : 12);
+    return py::make_tuple(call.vectorResult(0), call.stateResult(1, 10));
+}
+
+py::object simPowCreep(py::object n_samples, py::object dt, py::object r, py::object b, py::object p,
+                       py::object n_play, py::object x0, py::object u)
+{
+    Call call = hysteresisCall(kSimPowCreepNames);
+    call.scalar(0, n_samples);
+    call.scalar(1, dt);
+    call.flat(2, r);
+    call.scalar(3, b);
+    call.scalar(4, p);
+    call.scalar(5, n_play);
+    call.flat(6, x0);
+    call.flat(7, u);
+    call.run(pyhost_simPowCreep, 1, 8);
+    return call.matrixResult(0);
+}
+
+py::tuple invPowCreep(py::object n_samples, py::object dt, py::object r, py::object w, py::object b, py::object p,
+                      py::object n_play, py::object z, py::object y, const py::object *limits, py::object out_state)
+{
+    Call call = hysteresisCall(kInvPowCreepNames);
+    call.scalar(0, n_samples);
+    call.scalar(1, dt);
+    call.flat(2, r);
+    call.flat(3, w);
+    call.scalar(4, b);
+    call.scalar(5, p);
+    call.scalar(6, n_play);
+    call.flat(7, z);
+    call.flat(8, y);
+    if (limits) {
+        call.scalar(9, limits[0]);
+        call.scalar(10, limits[1]);
+    }
+    call.stateInto(7, out_state);
+    call.run(limits ? pyhost_invPowCreepLimited : pyhost_invPowCreep, 2, limits ? 11 : 9);
+    return py::make_tuple(call.vectorResult(0), call.stateResult(1, 7));
+}
+
+py::object simplexInterp(py::object breakpoints, py::object counts, py::object values, py::object lower,
+                         py::object upper, py::object points)
+{
+    Call call(kSimplexInterpNames, kGridRenames, sizeof kGridRenames / sizeof kGridRenames[0]);
+    call.matrix(0, breakpoints, Vector::row);
+    call.matrix(1, counts, Vector::column);
+    call.matrix(2, values, Vector::column);
+    call.flat(3, lower);
+    call.flat(4, upper);
+    call.matrix(5, points, Vector::row);
+    call.run(pyhost_simplexInterp, 1, 6);
+    return call.matrixResult(0);
+}
+
+const char *const kSimLogCreepDoc = R"doc(Simulate the log-creep hysteresis model over an input sequence.
+
+sim_log_creep(n_samples, dt, r, a, n_dec, tau, n_play, n_creep, x0, u) -> X
+
+The model has n_play play operators (backlash elements) and n_dec decades
+of n_creep creep elements each; decade d relaxes with the time constant
+10**d * tau. The creep states are integrated by the explicit Euler method.
+
+Parameters
+----------
+n_samples : number, the columns of X (a count; 0 gives an M-by-0 result).
+dt : float, the Euler time step in seconds.
+r : array, n_play play thresholds in input units (for a piezo stage: V);
+    read only when n_samples >= 2.
+a : array, n_creep creep dead-zone half-widths in input units, a[k] serving
+    element k of every decade; read only when n_samples >= 2 and n_dec >= 1.
+n_dec, n_play, n_creep : numbers, the counts of decades, play operators and
+    creep elements per decade.
+tau : float, the time constant of decade 0 in seconds.
+x0 : array, the initial state, M = n_play + n_dec*n_creep elements: the play
+    states, then creep element k of decade d at n_play + d*n_creep + k.
+u : array, at least n_samples - 1 inputs in input units; u[j] drives step j.
+
+Returns
+-------
+X : ndarray (M, n_samples), float64, Fortran order. Column j pairs the play
+    states after the input u[j] with the creep states before step j; the
+    last column holds the creep states after n_samples - 1 steps. X[:, -1]
+    of a run over one sample more than an input history is the state a
+    compensator continues from.
+
+A model needs dt/tau < 2: the creep step of decade 0 diverges from there
+on; this function computes whatever the arithmetic gives. Errors are
+ToolboxValueError or ToolboxTypeError with the toolbox's identifier in
+their `identifier` attribute (README, Errors).
+
+Example
+-------
+One play operator (threshold 1 V) and one decade of one creep element
+(dead zone 0.1 V, tau = 2 s), stepped once by 0.5 s:
+
+>>> import creeptoolbox as ct
+>>> ct.sim_log_creep(2, 0.5, [1.0], [0.1], 1, 2.0, 1, 1, [0.0, 0.0], [3.0])
+array([[2.   , 2.   ],
+       [0.   , 0.725]])
+)doc";
+
+const char *const kInvLogCreepDoc = R"doc(Compensate the log-creep model: the inputs for desired outputs.
+
+inv_log_creep(n_samples, dt, r, a, w, c, n_dec, tau, n_play, n_creep, state, y,
+              *, out_state=None) -> (u, new_state)
+
+For each desired output y[i] the input that makes the model produce it
+from the present state, in one pass; the state is then advanced with that
+input. The model output is w[0]*u + sum(w[i+1]*z[i]) + sum over k of c[k]
+times the sum of creep element k over the decades.
+
+Parameters
+----------
+n_samples : number, the samples to compensate (a count).
+dt, tau : float, the time step and decade 0's time constant in seconds.
+r : array, n_play play thresholds in input units (V for a piezo stage).
+a : array, n_creep creep dead zones in input units (read when n_dec >= 1).
+w : array, n_play + 1 weights in output units per input unit: w[0] the
+    linear gain, w[i+1] play operator i's.
+c : array, n_creep creep weights in output units per input unit.
+n_dec, n_play, n_creep : numbers, the model's counts.
+state : array, the present state (M = n_play + n_dec*n_creep elements, laid
+    out as sim_log_creep's columns); never written.
+y : array, n_samples desired outputs in output units (e.g. um).
+out_state : optional float64 array (C-contiguous, writeable) with as many
+    elements as state, which receives the new state instead of a new array;
+    it may be state itself, for compensation in place.
+
+Returns
+-------
+u : ndarray (n_samples,), the inputs in input units.
+new_state : the state after the last sample, in state's shape (out_state
+    where given); passing it on continues the sequence to the bit.
+
+Example
+-------
+One play operator (threshold 1 V, weight 1) and no creep: a desired
+output of 3 needs the input 2, in this call and the next.
+
+>>> import creeptoolbox as ct
+>>> u, s = ct.inv_log_creep(1, 1e-3, [1.0], [], [1.0, 1.0], [], 0, 1.0, 1, 0, [0.0], [3.0])
+>>> u, s
+(array([2.]), array([1.]))
+>>> ct.inv_log_creep(1, 1e-3, [1.0], [], [1.0, 1.0], [], 0, 1.0, 1, 0, s, [3.0])[0]
+array([2.])
+)doc";
+
+const char *const kInvLogCreepLimitedDoc = R"doc(Compensate the log-creep model within an actuator's input range.
+
+inv_log_creep_limited(n_samples, dt, r, a, w, c, n_dec, tau, n_play, n_creep,
+                      state, y, u_min, u_max, *, out_state=None) -> (u, new_state)
+
+As inv_log_creep, with each input clamped to [u_min, u_max] before it is
+returned and drives the state, so that the state follows the input the
+actuator is given. A NaN input is replaced by the safe input, 0 clamped
+into the range. Where the range is never reached the results are
+inv_log_creep's to the bit.
+
+Parameters
+----------
+As inv_log_creep, and
+u_min, u_max : float, the input range in input units (neither NaN,
+    u_min <= u_max; either may be infinite).
+
+Returns
+-------
+u : ndarray (n_samples,), the inputs in input units, within the range.
+new_state : the state after the last sample, in state's shape (out_state
+    where given).
+
+Example
+-------
+One play operator (threshold 1 V, weight 1) and no creep, within 0 to
+2.5 V: the output 3 needs 2 V; 5 would need 3 V, so the input stops at
+2.5 V and the operator follows it to 1.5 V.
+
+>>> import creeptoolbox as ct
+>>> ct.inv_log_creep_limited(2, 1e-3, [1.0], [], [1.0, 1.0], [], 0, 1.0, 1, 0, [0.0], [3.0, 5.0], 0.0, 2.5)
+(array([2. , 2.5]), array([1.5]))
+)doc";
+
+const char *const kSimPowCreepDoc = R"doc(Simulate the power-creep hysteresis model over an input sequence.
+
+sim_pow_creep(n_samples, dt, r, b, p, n_play, x0, u) -> X
+
+n_play play operators, all driven by the same input, whose states also
+drift toward the input by one explicit Euler step dt of
+dz/dt = c*sgn(u - z)*(|u - z|/r)**p with c = b/(p - 1).
+
+Parameters
+----------
+n_samples : number, the columns of X (a count).
+dt : float, the Euler time step in seconds.
+r : array, n_play play thresholds in input units (V for a piezo stage).
+b : float, the creep coefficient in input units per second (the drift
+    factor c = b/(p - 1)).
+p : float, the creep exponent (dimensionless).
+n_play : number, the count of play operators.
+x0 : array, n_play initial states in input units.
+u : array, at least n_samples - 1 inputs in input units.
+
+Returns
+-------
+X : ndarray (n_play, n_samples), float64, Fortran order. Column j holds the
+    play outputs for u[j]; the last column the states after the drift of
+    the step before.
+
+Example
+-------
+One operator (threshold 1 V) at 0 V, input 1 V: only the drift moves the
+state, by dt*b/(p - 1) = 0.1*0.5/1:
+
+>>> import creeptoolbox as ct
+>>> ct.sim_pow_creep(2, 0.1, [1.0], 0.5, 2.0, 1, [0.0], [1.0, 5.0])
+array([[0.  , 0.05]])
+)doc";
+
+const char *const kInvPowCreepDoc = R"doc(Compensate the power-creep model: the inputs for desired outputs.
+
+inv_pow_creep(n_samples, dt, r, w, b, p, n_play, z, y, *, out_state=None)
+    -> (u, new_z)
+
+For each desired output y[i] the input u[i] that makes the model output
+w[0]*u + sum(w[k+1]*z[k]) equal y[i], in one pass, then every play update
+and drift step with that input.
+
+Parameters
+----------
+n_samples : number, the samples to compensate (a count).
+dt : float, the time step in seconds.
+r : array, n_play play thresholds in input units (V for a piezo stage).
+w : array, n_play + 1 weights in output units per input unit (w[0] the
+    linear gain).
+b, p : float, the creep coefficient (input units per second) and exponent.
+n_play : number, the count of play operators.
+z : array, the n_play present states in input units; never written.
+y : array, n_samples desired outputs in output units.
+out_state : optional float64 array (C-contiguous, writeable) with as many
+    elements as z, which receives the new state; it may be z itself.
+
+Returns
+-------
+u : ndarray (n_samples,), the inputs in input units.
+new_z : the states after the last sample, in z's shape (out_state where
+    given).
+
+Example
+-------
+One operator (threshold 1 V, weight 1) without drift (b = 0): a desired
+output of 3 needs the input 2.
+
+>>> import creeptoolbox as ct
+>>> ct.inv_pow_creep(1, 0.1, [1.0], [1.0, 1.0], 0.0, 2.0, 1, [0.0], [3.0])
+(array([2.]), array([1.]))
+)doc";
+
+const char *const kInvPowCreepLimitedDoc = R"doc(Compensate the power-creep model within an actuator's input range.
+
+inv_pow_creep_limited(n_samples, dt, r, w, b, p, n_play, z, y, u_min, u_max,
+                      *, out_state=None) -> (u, new_z)
+
+As inv_pow_creep, with each input clamped to [u_min, u_max] (a NaN one
+replaced by 0 clamped into the range) before it is returned and drives the
+state. Where the range is never reached the results are inv_pow_creep's
+to the bit.
+
+Parameters
+----------
+As inv_pow_creep, and
+u_min, u_max : float, the input range in input units (neither NaN,
+    u_min <= u_max; either may be infinite).
+
+Example
+-------
+>>> import creeptoolbox as ct
+>>> ct.inv_pow_creep_limited(2, 0.1, [1.0], [1.0, 1.0], 0.0, 2.0, 1, [0.0], [3.0, 5.0], 0.0, 2.5)
+(array([2. , 2.5]), array([1.5]))
+)doc";
+
+const char *const kSimplexInterpDoc = R"doc(Evaluate a simplicial piecewise-affine map on a rectangular grid.
+
+simplex_interp(breakpoints, counts, values, lower, upper, points) -> Y
+
+A vector-valued function with Q outputs, given by its values at the
+vertices of a rectangular grid in n dimensions, each cell split into n!
+simplices by the order of the point's normalised coordinates in the cell,
+affine on each simplex; evaluated at P points.
+
+Parameters
+----------
+breakpoints : (n, K) array: row i holds the counts[i] + 1 finite, strictly
+    increasing breakpoints of dimension i in its first columns (in the
+    units of the coordinates); K is at least max(counts) + 1. A 1-D array
+    is one row.
+counts : (n,) or (n, 1) array of interval counts, integers from 0 on; n is
+    its number of rows (a (1, n) array is one dimension).
+values : (M, Q) array: row g holds the outputs at the vertex with grid
+    coordinates (g_0, ..., g_{n-1}), g = g_0 + (counts[0] + 1)*(g_1 + ...):
+    dimension 0 varies fastest, as in values_grid.reshape(-1, Q, order="F")
+    of an array values_grid[g_0, ..., g_{n-1}, q]. M >= prod(counts + 1).
+    A 1-D array is one column (Q = 1).
+lower, upper : arrays of n bounds, within the breakpoints' range.
+points : (n, P) array, one point per column; for an array xi of shape
+    (P, n), one point per row, pass xi.T. A 1-D array is one row.
+
+Returns
+-------
+Y : ndarray (Q, P), float64, Fortran order: Y[:, p] is the function at point
+    p (Y.T is (P, Q) in C order). A point with a coordinate below lower or
+    above upper (the bounds are inside), with a NaN coordinate or one
+    outside the breakpoints gets 1e99 in every output.
+
+The matrices are read column by column: a Fortran-ordered float64 array
+(as xi.T of a C-ordered xi) is used in place, any other is copied once
+into Fortran order.
+
+Example
+-------
+f(x, y) = x + 2y + xy on one unit cell, split into two triangles:
+
+>>> import creeptoolbox as ct
+>>> ct.simplex_interp([[0.0, 1.0], [0.0, 1.0]], [1, 1], [0.0, 1.0, 2.0, 4.0],
+...                   [0.0, 0.0], [1.0, 1.0], [[0.5, 1.0, 2.0], [0.25, 1.0, 0.0]])
+array([[1.25e+00, 4.00e+00, 1.00e+99]])
+)doc";
+
+} // namespace
+
+PYBIND11_MODULE(_core, m)
+{
+    m.doc() = "The creep toolbox's compiled modules; import them from creeptoolbox.";
+    m.def("sim_log_creep", &simLogCreep, py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"),
+          py::arg("n_dec"), py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("x0"), py::arg("u"),
+          documented(kSimLogCreepDoc).c_str());
+    m.def(
+        "inv_log_creep",
+        [](py::object n_samples, py::object dt, py::object r, py::object a, py::object w, py::object c,
+           py::object n_dec, py::object tau, py::object n_play, py::object n_creep, py::object state, py::object y,
+           py::object out_state) {
+            return invLogCreep(n_samples, dt, r, a, w, c, n_dec, tau, n_play, n_creep, state, y, nullptr, out_state);
+        },
+        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"), py::arg("w"), py::arg("c"),
+        py::arg("n_dec"), py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("state"), py::arg("y"),
+        py::kw_only(), py::arg("out_state") = py::none(), documented(kInvLogCreepDoc).c_str());
+    m.def(
+        "inv_log_creep_limited",
+        [](py::object n_samples, py::object dt, py::object r, py::object a, py::object w, py::object c,
+           py::object n_dec, py::object tau, py::object n_play, py::object n_creep, py::object state, py::object y,
+           py::object u_min, py::object u_max, py::object out_state) {
+            const py::object limits[] = {u_min, u_max};
+            return invLogCreep(n_samples, dt, r, a, w, c, n_dec, tau, n_play, n_creep, state, y, limits, out_state);
+        },
+        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"), py::arg("w"), py::arg("c"),
+        py::arg("n_dec"), py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("state"), py::arg("y"),
+        py::arg("u_min"), py::arg("u_max"), py::kw_only(), py::arg("out_state") = py::none(),
+        documented(kInvLogCreepLimitedDoc).c_str());
+    m.def("sim_pow_creep", &simPowCreep, py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("b"),
+          py::arg("p"), py::arg("n_play"), py::arg("x0"), py::arg("u"), documented(kSimPowCreepDoc).c_str());
+    m.def(
+        "inv_pow_creep",
+        [](py::object n_samples, py::object dt, py::object r, py::object w, py::object b, py::object p,
+           py::object n_play, py::object z, py::object y, py::object out_state) {
+            return invPowCreep(n_samples, dt, r, w, b, p, n_play, z, y, nullptr, out_state);
+        },
+        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("w"), py::arg("b"), py::arg("p"),
+        py::arg("n_play"), py::arg("z"), py::arg("y"), py::kw_only(), py::arg("out_state") = py::none(),
+        documented(kInvPowCreepDoc).c_str());
+    m.def(
+        "inv_pow_creep_limited",
+        [](py::object n_samples, py::object dt, py::object r, py::object w, py::object b, py::object p,
+           py::object n_play, py::object z, py::object y, py::object u_min, py::object u_max, py::object out_state) {
+            const py::object limits[] = {u_min, u_max};
+            return invPowCreep(n_samples, dt, r, w, b, p, n_play, z, y, limits, out_state);
+        },
+        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("w"), py::arg("b"), py::arg("p"),
+        py::arg("n_play"), py::arg("z"), py::arg("y"), py::arg("u_min"), py::arg("u_max"), py::kw_only(),
+        py::arg("out_state") = py::none(), documented(kInvPowCreepLimitedDoc).c_str());
+    m.def("simplex_interp", &simplexInterp, py::arg("breakpoints"), py::arg("counts"), py::arg("values"),
+          py::arg("lower"), py::arg("upper"), py::arg("points"), documented(kSimplexInterpDoc).c_str());
+}

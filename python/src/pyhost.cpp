@@ -1,0 +1,375 @@
+#include "pyhost.hpp"
+
+#include <pybind11/numpy.h>
+
+#include <math.h>
+#include <memory>
+#include <stdarg.h>
+#include <stdexcept>
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace py = pybind11;
+
+namespace pyhost {
+
+namespace {
+
+using npy = py::detail::npy_api;
+
+const char *const kTypeId = "MyToolbox:arg:type";
+
+// Raises the toolbox's exception of the identifier's kind: a type error
+// for MyToolbox:arg:type, a value error for every other.
+[[noreturn]] void raisePython(const std::string &identifier, const std::string &message)
+{
+    const py::module_ errors = py::module_::import("creeptoolbox._errors");
+    const py::object type = errors.attr(identifier == kTypeId ? "ToolboxTypeError" : "ToolboxValueError");
+    const py::object error = type(message, identifier);
+    PyErr_SetObject(type.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+std::string text(py::handle value)
+{
+    return py::str(value).cast<std::string>();
+}
+
+std::string typeName(py::handle value)
+{
+    return Py_TYPE(value.ptr())->tp_name;
+}
+
+bool isSparseMatrix(py::handle value)
+{
+    const py::object module = py::getattr(py::type::handle_of(value), "__module__", py::none());
+    return py::isinstance<py::str>(module) && module.cast<std::string>().rfind("scipy.sparse", 0) == 0;
+}
+
+// The value as a NumPy array, or a null object (the conversion failed).
+py::array asArray(py::handle value)
+{
+    PyObject *array = npy::get().PyArray_FromAny_(value.ptr(), nullptr, 0, 0, npy::NPY_ARRAY_ENSUREARRAY_, nullptr);
+    if (!array) {
+        PyErr_Clear();
+        return py::array();
+    }
+    return py::reinterpret_steal<py::array>(array);
+}
+
+// Integers and floats of at most 64 bits convert to float64 exactly (the
+// integers up to 2^53); booleans, complex numbers, wider floats and
+// anything else do not.
+bool convertsToDouble(const py::dtype &type)
+{
+    const char kind = type.kind();
+    return kind == 'i' || kind == 'u' || (kind == 'f' && type.itemsize() <= 8);
+}
+
+// The array as aligned float64 in native byte order and the given layout:
+// the array itself where it is one already, else one copy.
+py::array asDoubles(const py::array &array, int layout)
+{
+    const int flags = npy::NPY_ARRAY_ENSUREARRAY_ | npy::NPY_ARRAY_ALIGNED_ | npy::NPY_ARRAY_FORCECAST_ | layout;
+    PyObject *converted =
+        npy::get().PyArray_FromAny_(array.ptr(), py::dtype::of<double>().release().ptr(), 0, 0, flags, nullptr);
+    if (!converted) throw py::error_already_set();
+    return py::reinterpret_steal<py::array>(converted);
+}
+
+std::string argumentLabel(int position, const char *name)
+{
+    return "Argument " + std::to_string(position + 1) + " (" + name + ")";
+}
+
+bool isWordCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+} // namespace
+
+thread_local Call *Call::current = nullptr;
+
+Call::Call(const char *const *names, const Rename *renames, size_t renameCount)
+    : names_(names), renames_(renames), renameCount_(renameCount)
+{
+}
+
+Call::~Call()
+{
+    delete results_[0];
+    delete results_[1];
+}
+
+void Call::refuse(mxArray &a, Kind kind, const std::string &description)
+{
+    a.kind = kind;
+    a.description = description;
+    // A refused argument still holds as many elements as it has, for the
+    // gateway's length checks that may come first; its data is never read.
+    a.m = 1;
+    a.n = 0;
+}
+
+// Fills a with the value's array (not yet converted to float64) if it is
+// one of numbers float64 holds; otherwise marks it refused, for the
+// gateway's type check to report.
+bool Call::convertible(mxArray &a, py::handle value)
+{
+    if (isSparseMatrix(value)) {
+        refuse(a, Kind::sparse, "a sparse matrix (" + typeName(value) + "); pass it as a dense array");
+        return false;
+    }
+    const py::array array = asArray(value);
+    if (!array) {
+        refuse(a, Kind::other, "a " + typeName(value) + ", which is not an array of numbers");
+        return false;
+    }
+    const py::dtype type = array.dtype();
+    if (!convertsToDouble(type)) {
+        const std::string name = text(type);
+        refuse(a, type.kind() == 'c' ? Kind::complex : Kind::other,
+               type.kind() == 'c' ? "complex (dtype " + name + ")" : "of dtype " + name);
+        return false;
+    }
+    a.owner = array;
+    return true;
+}
+
+void Call::scalar(int position, py::handle value)
+{
+    mxArray &a = args_[position];
+    a.m = a.n = 1;
+    a.data = &a.scalar;
+    if (PyFloat_Check(value.ptr())) {
+        a.scalar = PyFloat_AS_DOUBLE(value.ptr());
+        return;
+    }
+    if (PyLong_Check(value.ptr())) {
+        a.scalar = PyLong_AsDouble(value.ptr());
+        if (a.scalar == -1.0 && PyErr_Occurred()) {
+            // Beyond the range of double: as MATLAB holds such a number.
+            PyErr_Clear();
+            a.scalar = py::reinterpret_borrow<py::int_>(value) < py::int_(0) ? -INFINITY : INFINITY;
+        }
+        return;
+    }
+    const py::array array = asArray(value);
+    if (array && array.size() == 1 && convertsToDouble(array.dtype())) {
+        a.scalar = *static_cast<const double *>(asDoubles(array, 0).data());
+        return;
+    }
+    const bool numbers = array && (convertsToDouble(array.dtype()) || array.dtype().kind() == 'c');
+    const std::string what = value.is_none()                                    ? "None"
+                             : !numbers && !npy::get().PyArray_Check_(value.ptr()) ? "a " + typeName(value)
+                             : array.size() != 1 ? "an array of " + std::to_string(array.size()) + " elements"
+                             : array.dtype().kind() == 'c' ? "complex"
+                                                           : "of dtype " + text(array.dtype());
+    raisePython(kTypeId, argumentLabel(position, names_[position]) +
+                             " must be a real number (an int, a float or an array of one element); it is " + what +
+                             ".");
+}
+
+void Call::flat(int position, py::handle value)
+{
+    mxArray &a = args_[position];
+    if (!convertible(a, value)) return;
+    const py::array array = asDoubles(py::reinterpret_borrow<py::array>(a.owner), npy::NPY_ARRAY_C_CONTIGUOUS_);
+    a.shape = py::reinterpret_borrow<py::object>(a.owner).attr("shape");
+    a.owner = array;
+    a.data = static_cast<double *>(const_cast<void *>(array.data()));
+    a.m = 1;
+    a.n = size_t(array.size());
+}
+
+void Call::matrix(int position, py::handle value, Vector vector)
+{
+    mxArray &a = args_[position];
+    if (!convertible(a, value)) return;
+    const py::array given = py::reinterpret_borrow<py::array>(a.owner);
+    const py::ssize_t dims = given.ndim();
+    if (dims > 2)
+        raisePython("MyToolbox:arg:shape", argumentLabel(position, names_[position]) +
+                                               " must be a matrix, of at most 2 dimensions; it has " +
+                                               std::to_string(dims) + ".");
+    const py::array array = asDoubles(given, npy::NPY_ARRAY_F_CONTIGUOUS_);
+    a.owner = array;
+    a.data = static_cast<double *>(const_cast<void *>(array.data()));
+    const size_t size = size_t(array.size());
+    if (dims == 2) {
+        a.m = size_t(array.shape(0));
+        a.n = size_t(array.shape(1));
+    } else if (dims == 1 && vector == Vector::column) {
+        a.m = size;
+        a.n = 1;
+    } else {
+        a.m = 1;
+        a.n = size;
+    }
+}
+
+void Call::stateInto(int statePosition, py::handle outState)
+{
+    if (outState.is_none()) return;
+    const std::string label = "out_state";
+    const bool isArray = npy::get().PyArray_Check_(outState.ptr());
+    const py::array out = isArray ? py::reinterpret_borrow<py::array>(outState) : py::array();
+    const int needed = npy::NPY_ARRAY_C_CONTIGUOUS_ | npy::NPY_ARRAY_ALIGNED_ | npy::NPY_ARRAY_WRITEABLE_;
+    if (!isArray || out.dtype().kind() != 'f' || out.dtype().itemsize() != 8 ||
+        !py::bool_(out.dtype().attr("isnative")) || (out.flags() & needed) != needed)
+        raisePython(kTypeId, label + " must be a writeable, C-contiguous NumPy array of float64 (native byte order); it is " +
+                                 (isArray ? "of dtype " + text(out.dtype()) +
+                                                ", or not writeable or not C-contiguous"
+                                          : "a " + typeName(outState)) +
+                                 ".");
+    mxArray &state = args_[statePosition];
+    if (state.kind != Kind::doubles) return; // the gateway refuses the state itself
+    const size_t elements = state.m * state.n;
+    if (size_t(out.size()) != elements)
+        raisePython("MyToolbox:arg:length", label + " must hold as many elements as " +
+                                                argumentLabel(statePosition, names_[statePosition]) + ", " +
+                                                std::to_string(elements) + "; it holds " +
+                                                std::to_string(out.size()) + ".");
+    // The gateway copies the state into the second result before it
+    // advances it there; where the two share memory, it reads a copy.
+    const double *outData = static_cast<const double *>(out.data());
+    if (state.data < outData + elements && outData < state.data + elements) {
+        py::array_t<double> copy(static_cast<py::ssize_t>(elements));
+        std::copy(state.data, state.data + elements, copy.mutable_data());
+        state.owner = copy;
+        state.data = copy.mutable_data();
+    }
+    stateTarget_ = out;
+}
+
+mxArray *Call::createResult(size_t m, size_t n)
+{
+    std::unique_ptr<mxArray> result(new mxArray);
+    result->m = m;
+    result->n = n;
+    if (created_++ == 1 && stateTarget_) {
+        py::array out = py::reinterpret_borrow<py::array>(stateTarget_);
+        if (size_t(out.size()) != m * n) throw std::logic_error("the state result does not fit out_state");
+        result->data = static_cast<double *>(out.mutable_data());
+        result->owner = out;
+    } else {
+        py::array_t<double> array(py::ssize_t(m * n));
+        result->data = array.mutable_data();
+        result->owner = array;
+    }
+    return result.release();
+}
+
+std::string Call::pythonMessage(const ModuleError &e) const
+{
+    // A type error names what the argument is in Python's terms.
+    int position = 0;
+    if (e.identifier == kTypeId && sscanf(e.message.c_str(), "Argument %d", &position) == 1 && position >= 1 &&
+        position <= kMaxArguments)
+        return argumentLabel(position - 1, names_[position - 1]) +
+               " must be a dense array of real numbers (float64, or an integer or float dtype converted to "
+               "float64); it is " +
+               args_[position - 1].description + ".";
+    // Every other message with the Python names of the arguments.
+    std::string out;
+    const std::string &text = e.message;
+    for (size_t i = 0; i < text.size();) {
+        if (!isWordCharacter(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && isWordCharacter(text[end])) ++end;
+        std::string word = text.substr(i, end - i);
+        for (size_t k = 0; k < renameCount_; ++k)
+            if (word == renames_[k].matlab) word = renames_[k].python;
+        out += word;
+        i = end;
+    }
+    return out;
+}
+
+void Call::raise(const ModuleError &e) const
+{
+    raisePython(e.identifier, pythonMessage(e));
+}
+
+void Call::run(Gateway gateway, int nlhs, int nrhs)
+{
+    const mxArray *prhs[kMaxArguments];
+    for (int i = 0; i < nrhs; ++i) prhs[i] = &args_[i];
+    struct Current {
+        Call *previous;
+        explicit Current(Call *call) : previous(current) { current = call; }
+        ~Current() { current = previous; }
+    } inProgress(this);
+    try {
+        gateway(nlhs, results_, nrhs, prhs);
+    } catch (const ModuleError &e) {
+        raise(e);
+    }
+    if (stateTarget_ && !(results_[1] && results_[1]->owner.is(stateTarget_)))
+        throw std::logic_error("the gateway did not create its state result in out_state");
+}
+
+py::object Call::matrixResult(int k)
+{
+    const mxArray &r = *results_[k];
+    const py::ssize_t itemsize = py::ssize_t(sizeof(double));
+    return py::array(py::dtype::of<double>(), {py::ssize_t(r.m), py::ssize_t(r.n)},
+                     {itemsize, itemsize * py::ssize_t(r.m)}, r.data, r.owner);
+}
+
+py::object Call::vectorResult(int k)
+{
+    return results_[k]->owner;
+}
+
+py::object Call::stateResult(int k, int statePosition)
+{
+    if (stateTarget_) return stateTarget_;
+    return results_[k]->owner.attr("reshape")(args_[statePosition].shape);
+}
+
+} // namespace pyhost
+
+// ---- the MEX operations the gateways call ----
+
+mxArray *mxCreateDoubleMatrix(size_t m, size_t n, mxComplexity)
+{
+    if (!pyhost::Call::current) abort(); // only a gateway called by Call::run creates results
+    return pyhost::Call::current->createResult(m, n);
+}
+
+double mxGetScalar(const mxArray *a)
+{
+    return a->kind == pyhost::Kind::doubles && a->m != 0 && a->n != 0 ? a->data[0] : 0.0;
+}
+
+double *mxGetPr(const mxArray *a) { return a->data; }
+size_t mxGetM(const mxArray *a) { return a->m; }
+size_t mxGetN(const mxArray *a) { return a->n; }
+size_t mxGetNumberOfElements(const mxArray *a) { return a->m * a->n; }
+bool mxIsDouble(const mxArray *a) { return a->kind != pyhost::Kind::other; }
+bool mxIsComplex(const mxArray *a) { return a->kind == pyhost::Kind::complex; }
+bool mxIsSparse(const mxArray *a) { return a->kind == pyhost::Kind::sparse; }
+
+void *mxMalloc(size_t bytes)
+{
+    void *block = malloc(bytes != 0 ? bytes : 1);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void mxFree(void *block) { free(block); }
+
+void mexErrMsgIdAndTxt(const char *identifier, const char *message, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, message);
+    vsnprintf(text, sizeof text, message, args);
+    va_end(args);
+    throw pyhost::ModuleError{identifier, text};
+}

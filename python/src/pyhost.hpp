@@ -1,0 +1,117 @@
+// The Python host of the toolbox's modules: NumPy arrays as the mxArrays
+// of mex.h, and one call of a module's gateway (its mexFunction, compiled
+// into the extension under the module's name) from the Python arguments to
+// the Python results. The gateways check, create and compute exactly as in
+// MATLAB; a MEX error becomes a ModuleError here, which the binding raises
+// as ToolboxValueError or ToolboxTypeError with the Python names of the
+// arguments.
+#ifndef TOOLBOX_PYHOST_HPP
+#define TOOLBOX_PYHOST_HPP
+
+#include "mex.h"
+
+#include <pybind11/pybind11.h>
+
+#include <stddef.h>
+#include <string>
+
+namespace pyhost {
+
+// What a gateway sees of an argument: a real double array, or an array of
+// another kind, which its checks refuse.
+enum class Kind { doubles, other, complex, sparse };
+
+// A MEX error raised by a gateway.
+struct ModuleError {
+    std::string identifier, message;
+};
+
+// A module's gateway.
+typedef void (*Gateway)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
+// A MATLAB name that a module's messages use and the Python parameter's.
+struct Rename {
+    const char *matlab, *python;
+};
+
+// How a matrix argument given as a 1-D array reads: as a row or a column.
+enum class Vector { row, column };
+
+} // namespace pyhost
+
+struct mxArray_tag {
+    pyhost::Kind kind = pyhost::Kind::doubles;
+    double *data = nullptr;
+    size_t m = 0, n = 0;
+    double scalar = 0.0;          // a scalar argument's value, which data points to
+    pybind11::object owner;       // the NumPy array that holds data
+    std::string description;      // what an argument of another kind is, for its message
+    pybind11::object shape;       // the shape of the NumPy array an argument came as
+};
+
+namespace pyhost {
+
+// One call of a module: its arguments in MATLAB's positions (the Python
+// parameters' positions too), its results, and the names its messages
+// take. Results are created by the gateway (mxCreateDoubleMatrix) and
+// freed with the call unless taken.
+class Call {
+public:
+    static constexpr int kMaxArguments = 14;
+
+    // names: the Python parameter name of each position; renames: the
+    // MATLAB names in the module's messages that differ from them.
+    Call(const char *const *names, const Rename *renames, size_t renameCount);
+    ~Call();
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+
+    // A number: a Python int or float, or a NumPy array of one element.
+    void scalar(int position, pybind11::handle value);
+    // An array read as a flat sequence in C order, whatever its shape.
+    void flat(int position, pybind11::handle value);
+    // A matrix, read column by column: a 2-D array (any layout), a 1-D one
+    // as a row or a column, a number as 1-by-1.
+    void matrix(int position, pybind11::handle value, Vector vector);
+
+    // The second result, the state the compensator advances, goes into
+    // outState (a C-contiguous, aligned, writeable float64 array with as
+    // many elements as the state argument) instead of a new array. If
+    // outState shares memory with the state argument, the gateway reads a
+    // copy of the state.
+    void stateInto(int statePosition, pybind11::handle outState);
+
+    // Calls the gateway with the arguments set so far; a MEX error is
+    // raised as a Python exception.
+    void run(Gateway gateway, int nlhs, int nrhs);
+
+    // Result k as an (m, n) array in column-major order, as a 1-D array of
+    // its elements, or (the state) in the shape of the argument at
+    // position statePosition.
+    pybind11::object matrixResult(int k);
+    pybind11::object vectorResult(int k);
+    pybind11::object stateResult(int k, int statePosition);
+
+    // The call in progress on this thread, whose results mxCreateDoubleMatrix
+    // creates.
+    static thread_local Call *current;
+    mxArray *createResult(size_t m, size_t n);
+
+private:
+    [[noreturn]] void raise(const ModuleError &e) const;
+    std::string pythonMessage(const ModuleError &e) const;
+    void refuse(mxArray &a, Kind kind, const std::string &description);
+    bool convertible(mxArray &a, pybind11::handle value);
+
+    const char *const *names_;
+    const Rename *renames_;
+    size_t renameCount_;
+    mxArray args_[kMaxArguments];
+    mxArray *results_[2] = {nullptr, nullptr};
+    int created_ = 0;
+    pybind11::object stateTarget_; // where the second result goes, if anywhere
+};
+
+} // namespace pyhost
+
+#endif
