@@ -1,0 +1,212 @@
+"""fit_log_creep and fit_pow_creep against the toolbox's fitLogCreep and
+fitPowCreep in Octave, on the same records: noisy records of known models,
+fitted with the default structure, with candidate structures chosen on a
+held-out part, with a state not at rest and skipped samples, with the drift
+searched from the grid or from given values, or given; the same weights
+(and b, p, the structure chosen, the held-out residuals, the weights at
+their bounds) to a tolerance, and the same error for the same bad call.
+
+The weights come from the same states (the same compiled simulators) and
+the same QR factorisation (LAPACK); SciPy's nnls and Octave's lsqnonneg
+solve the same reduced problem, and SciPy's Nelder-Mead starts from
+fminsearch's first simplex but steps and stops by its own rules, so the
+drift search ends near, not at, Octave's b and p.
+"""
+import os
+import shutil
+import subprocess
+
+import numpy as np
+import pytest
+
+import creeptoolbox as ct
+
+DT = 1e-3
+
+
+def triangle_with_holds(reversals, rate, hold):
+    """Ramps from each reversal point to the next at rate (input units per
+    s), each held for hold seconds (tests/octave/triangleWithHolds.m)."""
+    u = [np.array([float(reversals[0])])]
+    for start, end in zip(reversals[:-1], reversals[1:]):
+        n = max(1, int(np.floor(abs(end - start) / rate / DT + 0.5)))
+        u.append(start + np.arange(1, n + 1) / n * (end - start))
+        u.append(end * np.ones(int(np.floor(hold / DT + 0.5))))
+    return np.concatenate(u)
+
+
+def seeded_noise(n, seed):
+    """Noise of mean 0 and deviation 1 from the Park-Miller generator
+    (tests/octave/seededNoise.m)."""
+    x, uniform = seed, np.empty(4 * n)
+    for k in range(4 * n):
+        x = 16807 * x % 2147483647
+        uniform[k] = x / 2147483647
+    uniform = uniform.reshape(n, 4).T
+    return ((((uniform[0] + uniform[1]) + uniform[2]) + uniform[3]) - 2) / np.sqrt(1 / 3)
+
+
+def log_record(w, noise, x0=None):
+    u = triangle_with_holds([0, 10, 1, 9, 2, 8, 3, 7, 4, 6, 5, 0], 20, 0.3)
+    r, a = [0.5, 1.5, 3.0], [0.0, 0.25]
+    X = ct.sim_log_creep(u.size + 1, DT, r, a, 3, 0.01, 3, 2, np.zeros(9) if x0 is None else x0, u)
+    return u, ct.log_creep_output(X, u, w, [0.05, 0.03], 3) + noise * seeded_noise(u.size, 7)
+
+
+def pow_record(noise, x0=None):
+    u = triangle_with_holds([0, 10, 2, 8, 4, 6, 5, 0], 20, 0.3)
+    X = ct.sim_pow_creep(u.size + 1, DT, [0.5, 1.5, 3.0], 0.6, 2.5, 3, np.zeros(3) if x0 is None else x0, u)
+    return u, ct.pow_creep_output(X, u, [0.8, 0.3, 0.2, 0.1]) + noise * seeded_noise(u.size, 11)
+
+
+MOVED = np.array([0.4, -0.2, 1.0])
+LOG_WEIGHTS = [0.8, 0.3, 0.2, 0.1]
+# name: (fit, record, options)
+FITS = {
+    "log, default structure": ("log", log_record(LOG_WEIGHTS, 0.01), {}),
+    "log, candidates on a held-out part, skipped samples": (
+        "log", log_record(LOG_WEIGHTS, 0.005),
+        dict(r=[0.5, 1.5, 3.0], a=[0.0, 0.25], tau=[0.003, 0.01, 0.03], n_dec=[2, 3, 4], skip=300, holdout=0.2)),
+    "log, a negative weight held at its bound, a state not at rest": (
+        "log", log_record([0.8, 0.3, -0.05, 0.1], 0.002, np.array([0.4, -0.2, 1.0, 0.3, 0.1, -0.1, 0.2, 0, 0.05])),
+        dict(r=[0.5, 1.5, 3.0], a=[0.0, 0.25], tau=0.01, n_dec=3,
+             x0=[0.4, -0.2, 1.0, 0.3, 0.1, -0.1, 0.2, 0, 0.05])),
+    "pow, drift searched from the grid": ("pow", pow_record(0.02), {}),
+    "pow, drift searched from b and p, a state not at rest, skipped samples": (
+        "pow", pow_record(0.005, MOVED), dict(r=[0.5, 1.5, 3.0], b=1.0, p=2.0, x0=MOVED, skip=300)),
+    "pow, drift given": ("pow", pow_record(0.005), dict(r=[0.5, 1.5, 3.0], b=0.6, p=2.5, fit_drift=False)),
+}
+U_LOG, Y_LOG = log_record(LOG_WEIGHTS, 0.01)
+# name: (fit, u, y, options): calls both refuse, with the same identifier.
+REFUSED = {
+    "lengths differ": ("log", U_LOG, Y_LOG[:-1], {}),
+    "a NaN output": ("pow", U_LOG, np.where(np.arange(U_LOG.size) == 40, np.nan, Y_LOG), {}),
+    "too short": ("log", U_LOG[:6], Y_LOG[:6], {}),
+    "unstable creep step": ("log", U_LOG, Y_LOG, dict(tau=DT / 3)),
+    "a constant input": ("pow", np.ones(100), np.arange(100.0), {}),
+    "a threshold never reached": ("log", U_LOG, Y_LOG, dict(r=[1.0, 50.0])),
+    "no linear gain": ("log", U_LOG, -Y_LOG, {}),
+    "b without p": ("pow", U_LOG, Y_LOG, dict(b=1.0)),
+    "the drift kept but not given": ("pow", U_LOG, Y_LOG, dict(fit_drift=False)),
+    "a hold-out fraction of 2": ("log", U_LOG, Y_LOG, dict(tau=[0.01, 0.02], holdout=2.0)),
+    "a drift outside the search": ("pow", U_LOG, Y_LOG, dict(b=1000.0, p=2.0)),
+    "complex outputs": ("log", U_LOG, Y_LOG + 0j, {}),
+}
+OCTAVE_OPTIONS = {"r": "r", "a": "a", "tau": "tau", "n_dec": "nDec", "x0": "x0", "skip": "skip",
+                  "holdout": "holdout", "b": "b", "p": "p", "fit_drift": "fitDrift"}
+
+
+def fit(kind, u, y, options):
+    return (ct.fit_log_creep if kind == "log" else ct.fit_pow_creep)(u, y, DT, **options)
+
+
+def octave_value(value):
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    return "[" + " ".join("%.17g" % v for v in np.ravel(value)) + "]"
+
+
+def octave_script(folder, toolbox, calls):
+    """Octave code that runs each call and prints its results, one
+    'name<TAB>key values...' line each, or its error's identifier."""
+    lines = ["addpath('%s');" % toolbox,
+             "function emit(name, key, v), fprintf('%s\\t%s', name, key); fprintf(' %.17g', v); fprintf('\\n'); end",
+             "function v = readDoubles(file), f = fopen(file); v = fread(f, Inf, 'double')'; fclose(f); end"]
+    for k, (name, (kind, u, y, options)) in enumerate(calls.items()):
+        for series, values in (("u", u), ("y", y)):
+            np.ascontiguousarray(np.real(values)).tofile(os.path.join(folder, "%d%s.bin" % (k, series)))
+        args = ", ".join("'%s', %s" % (OCTAVE_OPTIONS[key], octave_value(value)) for key, value in options.items())
+        lines += [
+            "u = readDoubles('%s/%du.bin'); y = readDoubles('%s/%dy.bin');" % (folder, k, folder, k),
+            "y = complex(y, 0);" if np.iscomplexobj(y) else "",
+            "name = '%s';" % name,
+            "try",
+            "  [m, rep] = %s(u, y, %.17g%s);" % ("fitLogCreep" if kind == "log" else "fitPowCreep", DT,
+                                                 ", " + args if args else ""),
+            "  emit(name, 'w', m.w); emit(name, 'residualRms', rep.residualRms); emit(name, 'samples', rep.samples);",
+            "  fprintf('%s\\tatBound %s\\n', name, strjoin(rep.atBound, '|'));",
+            "  if isfield(m, 'c'), emit(name, 'c', m.c); emit(name, 'tau', m.tau); emit(name, 'nDec', m.nDec);",
+            "    emit(name, 'heldOutRms', [rep.candidates.heldOutRms]); end",
+            "  if isfield(m, 'b'), emit(name, 'bp', [m.b m.p]); emit(name, 'start', rep.search.start); end",
+            "catch err",
+            "  fprintf('%s\\terror %s\\n', name, err.identifier);",
+            "end",
+        ]
+    return "\n".join(["1;"] + lines) + "\n"
+
+
+@pytest.fixture(scope="module")
+def octave(build_dir, tmp_path_factory):
+    """Octave's results for every fit and refused call, by name and key."""
+    command = os.environ.get("CREEPTOOLBOX_OCTAVE") or shutil.which("octave-cli")
+    if not command or not (build_dir / "toolbox" / "simLogCreep.mex").exists():
+        pytest.skip("no Octave, or no Octave build of the modules")
+    folder = tmp_path_factory.mktemp("octave")
+    script = folder / "fits.m"
+    calls = {name: (kind, u, y, options) for name, (kind, (u, y), options) in FITS.items()}
+    calls.update(REFUSED)
+    script.write_text(octave_script(str(folder), str(build_dir / "toolbox"), calls))
+    out = subprocess.run([command, "--norc", "--no-history", "--quiet", "--no-window-system", str(script)],
+                         capture_output=True, text=True, check=True).stdout
+    results = {}
+    for line in out.splitlines():
+        name, rest = line.split("\t")
+        key, _, values = rest.partition(" ")
+        results.setdefault(name, {})[key] = values
+    return results
+
+
+def numbers(text):
+    return np.array([float(v) for v in text.split()])
+
+
+def assert_close(python, octave_values, tolerance, what):
+    python = np.atleast_1d(np.asarray(python, dtype=float))
+    scale = np.max(np.abs(octave_values)) if octave_values.size else 1.0
+    assert python.shape == octave_values.shape, what
+    assert np.all(np.abs(python - octave_values) <= tolerance * scale), "%s: Python %s, Octave %s" % (
+        what, python, octave_values)
+
+
+def python_names(octave_names):
+    """Octave's names of weights ('w(3)') in Python's indexing ('w[2]')."""
+    import re
+
+    return [re.sub(r"^([wc])\((\d+)\)$", lambda m: "%s[%d]" % (m.group(1), int(m.group(2)) - 1), n)
+            for n in octave_names.split("|") if n]
+
+
+@pytest.mark.parametrize("name", list(FITS))
+def test_same_fit_as_octave(octave, name):
+    kind, (u, y), options = FITS[name]
+    model, report = fit(kind, u, y, options)
+    theirs = octave[name]
+    assert "error" not in theirs, theirs
+    searched = kind == "pow" and options.get("fit_drift", True)
+    # The weights of a searched drift follow b and p, which the two
+    # searches find to a few parts in 10^7; the same states give the same
+    # weights to rounding.
+    tolerance = 1e-5 if searched else 1e-10
+    assert_close(model.w, numbers(theirs["w"]), tolerance, name + ", w")
+    assert_close(report.residual_rms, numbers(theirs["residualRms"]), tolerance, name + ", residual")
+    assert report.samples.tolist() == (numbers(theirs["samples"]) - 1).tolist()
+    assert report.at_bound == python_names(theirs["atBound"])
+    if kind == "log":
+        assert_close(model.c, numbers(theirs["c"]), tolerance, name + ", c")
+        assert (model.tau, model.n_dec) == (float(theirs["tau"]), int(float(theirs["nDec"])))
+        held_out = np.array([c.held_out_rms for c in report.candidates])
+        octave_held_out = numbers(theirs["heldOutRms"])
+        assert np.isnan(held_out).tolist() == np.isnan(octave_held_out).tolist()
+        finite = ~np.isnan(held_out)
+        assert_close(held_out[finite], octave_held_out[finite], tolerance, name + ", held-out residuals")
+    else:
+        assert_close([model.b, model.p], numbers(theirs["bp"]), tolerance, name + ", b and p")
+        assert_close(report.search.start, numbers(theirs["start"]), 1e-12, name + ", the search's start")
+
+
+@pytest.mark.parametrize("name", list(REFUSED))
+def test_same_refusals_as_octave(octave, name):
+    kind, u, y, options = REFUSED[name]
+    with pytest.raises(ct.ToolboxError) as raised:
+        fit(kind, u, y, options)
+    assert raised.value.identifier == octave[name].get("error"), octave[name]
