@@ -6,6 +6,9 @@ TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind
 # Octave cannot draw axes without the font it looks for nor print PNG
 # files without Ghostscript.
 TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11" fonts-freefont-otf ghostscript)
+# The Python package (Debian's Python 3, built with pybind11), its fits
+# (SciPy) and its tests (pytest).
+TOOLBOX_PACKAGES+=(python3-dev pybind11-dev python3-numpy python3-scipy python3-pytest)
 # The Windows cross build and its tests under Wine.
 TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 # The C library's ARM cross builds: aarch64 Linux, tested under qemu-user,
