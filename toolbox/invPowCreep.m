@@ -8,8 +8,10 @@ function varargout = invPowCreep(varargin)
 %   written into the array z itself, so the next call continues where this
 %   one ended; splitting y over several calls gives the same result as one.
 %
-%   Arguments (all real double; counts are truncated toward zero; arrays
-%   are read in storage order, any shape; with N = 0 no array is read):
+%   Arguments (arrays real double, read in storage order, any shape, none
+%   read with N = 0; scalars and counts of any real numeric class, logical
+%   or char, read as their first element, a char as its character code;
+%   counts are truncated toward zero):
 %     N       sample count, scalar: the number of elements of U.
 %     dt      Euler time step, scalar, in seconds.
 %     r       play thresholds, nPlay elements, in input units (for a piezo
@@ -53,8 +55,9 @@ function varargout = invPowCreep(varargin)
 %     name; it takes the same arguments and gives the same bits.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one result is required), MyToolbox:arg:count,
-%     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
-%     arguments the model cannot use; z is not changed then.
+%     MyToolbox:arg:type (also for a scalar that is empty, complex,
+%     sparse, a cell, a struct or a function handle), MyToolbox:arg:length
+%     and MyToolbox:arg:size for arguments the model cannot use; z is not changed then.
 %
 %   Example:
 %     % One operator (threshold 1 V, weight 1) without drift (b = 0): a

@@ -1,6 +1,7 @@
 function testErrors(modules)
 %TESTERRORS  Every error of the modules through the host: identifier, exact
-%   message, and no argument changed. testErrors(MODULES) checks the listed
+%   message, and no argument changed; and the scalar argument kinds that are
+%   not errors. testErrors(MODULES) checks the listed
 %   modules (default: those compiled on the path).
 %   Octave puts the function name and ': ' before a MEX error's message;
 %   MATLAB reports the message as raised.
@@ -38,6 +39,33 @@ for k = 1:size(cases, 1)
     checked = checked + 1;
 end
 assert(checked > 0, 'no error case applies to %s', strjoin(modules, ', '));
+checkAcceptedScalarKinds(modules);
+end
+
+function checkAcceptedScalarKinds(modules)
+% Not errors: a scalar or count argument of any real numeric class, logical
+% or char reads as its first element, as the double value would.
+if ~any(strcmp('simPowCreep', modules))
+    return
+end
+powSim = {2, 0.1, 1, 0.5, 2, 1, 0, [1 5]};
+variants = {
+    6, true
+    6, int32(1)
+    1, uint8(2)
+    1, char(2)
+    4, single(0.5)
+    5, [2 7 8]
+    };
+f = toolboxFunction('simPowCreep');
+expected = f(powSim{:});
+for k = 1:size(variants, 1)
+    [position, value] = variants{k, :};
+    args = powSim;
+    args{position} = value;
+    assertSameBits(f(args{:}), expected, ...
+        sprintf('simPowCreep with argument %d of class %s', position, class(value)));
+end
 end
 
 function cases = callCountCases()
@@ -76,6 +104,8 @@ powInv = {2, 0.1, [1 2], [1 0.5 0.5], 0.5, 2, 2, zeros(2, 1), [1 2]};
 % A 3-by-2 grid: breakpoints 0 1 2 and 10 20.
 grid = {[0 1 2; 10 20 0], [2; 1], (1:6)', [0; 10], [2; 20], [1; 20]};
 tooLarge = 'must be a finite count from 0 to 18446744073709551615';
+notScalar = 'must be a real, non-empty numeric or logical value; ';
+tooManyRows = 'has more than 281474976710655 rows or columns, the most a MATLAB or Octave array can have.';
 cases = {
     'simLogCreep', 1, with(logSim, 1, Inf), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got inf.']
     'simLogCreep', 1, with(logSim, 5, -1), 'MyToolbox:arg:count', ['Argument 5 (nDec) ' tooLarge '; got -1.']
@@ -113,6 +143,17 @@ cases = {
     'invPowCreep', 1, with(powInv, 8, 0), 'MyToolbox:arg:length', 'Argument 8 (z) must hold at least 2 elements (nPlay); it holds 1.'
     'invPowCreep', 1, with(powInv, 9, 1), 'MyToolbox:arg:length', 'Argument 9 (y) must hold at least 2 elements (N); it holds 1.'
     'invPowCreep', 1, with(powInv, 7, 2^31), 'MyToolbox:arg:size', 'Argument 7 (nPlay) is 2147483648; at most 2147483647 is supported.'
+    'simPowCreep', 1, {2, [], 1, 1, 2, 1, 0, 1}, 'MyToolbox:arg:type', ['Argument 2 (dt) ' notScalar 'it is empty.']
+    'simPowCreep', 1, with(powSim, 6, int32([])), 'MyToolbox:arg:type', ['Argument 6 (nPlay) ' notScalar 'it is empty.']
+    'simPowCreep', 1, with(powSim, 4, sparse(0.5)), 'MyToolbox:arg:type', ['Argument 4 (b) ' notScalar 'it is sparse.']
+    'simLogCreep', 1, with(logSim, 1, {}), 'MyToolbox:arg:type', ['Argument 1 (N) ' notScalar 'it is not numeric or logical.']
+    'simLogCreep', 1, with(logSim, 2, complex([])), 'MyToolbox:arg:type', ['Argument 2 (dt) ' notScalar 'it is complex.']
+    'invLogCreep', 1, with(logInv, 8, struct()), 'MyToolbox:arg:type', ['Argument 8 (tau) ' notScalar 'it is not numeric or logical.']
+    'invLogCreep', 1, with(logInv, 10, ''), 'MyToolbox:arg:type', ['Argument 10 (nCreep) ' notScalar 'it is empty.']
+    'invPowCreep', 1, with(powInv, 6, @sin), 'MyToolbox:arg:type', ['Argument 6 (p) ' notScalar 'it is not numeric or logical.']
+    'invPowCreep', 1, with(powInv, 5, complex(0.5, 0)), 'MyToolbox:arg:type', ['Argument 5 (b) ' notScalar 'it is complex.']
+    'simPowCreep', 1, {2^63, 1, [], 1, 2, 0, [], []}, 'MyToolbox:arg:size', ['The 0-by-9223372036854775808 result ' tooManyRows]
+    'simLogCreep', 1, {0, 1, [], [], 0, 1, 2^63, 0, [], []}, 'MyToolbox:arg:size', ['The 9223372036854775808-by-0 result ' tooManyRows]
     'simplexInterp', 1, grid(1:5), 'MyToolbox:sim:nrhs', 'At least 6 inputs required; got 5.'
     'simplexInterp', 1, with(grid, 3, complex((1:6)')), 'MyToolbox:arg:type', 'Argument 3 (V) must be a real, full double array; it is complex.'
     'simplexInterp', 1, with(grid, 2, [2.5; 1]), 'MyToolbox:arg:value', 'Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5.'
