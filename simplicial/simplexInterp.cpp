@@ -52,6 +52,9 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     checkAtLeast(args, IN_V, M, vertexCount, "rows", "one per grid vertex");
 
     double *Y = createResult(plhs, count_t(Q), count_t(P));
+    // Nothing to compute for an empty result; without dimensions X may have
+    // 2^31 - 1 columns at no cost to the caller, and walking them would not.
+    if (Q == 0 || P == 0) return;
     size_t bytes[simplex::kScratchBuffers];
     simplex::scratchBytes(size_t(n), size_t(K), bytes);
     void *blocks[simplex::kScratchBuffers];

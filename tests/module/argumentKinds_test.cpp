@@ -150,6 +150,28 @@ TEST_P(ScalarArguments, OfAnyRealClassReadTheirFirstElement)
 INSTANTIATE_TEST_SUITE_P(EveryModule, ScalarArguments, ::testing::ValuesIn(modulesWithScalars()),
                          [](const testing::TestParamInfo<ModuleDescription> &info) { return info.param.name; });
 
+// What the fuzzers found, one case each.
+
+// With no dimensions X costs nothing however many columns it has; an empty
+// result must not make the module walk them (it took 12 s for 2^31 - 1
+// points with no outputs). Nothing is computed, so no scratch is taken.
+TEST(FuzzFindings, AnEmptyResultComputesNothing)
+{
+    const size_t points = 2147483647;
+    std::vector<Array> args;
+    args.push_back(doubles(0, 1, {}));                                    // B
+    args.push_back(doubles(0, 1, {}));                                    // N
+    args.push_back(doubles(3, 0, {}));                                    // V: no outputs
+    args.push_back(doubles({0}));                                         // L
+    args.push_back(doubles({0}));                                         // U
+    args.push_back(mexhost::makeArray(MXHOST_DOUBLE, mxREAL, false, 0, points)); // X
+    const mexhost::Outcome o = callModule("simplexInterp", args);
+    ASSERT_FALSE(o.raised) << o.message;
+    EXPECT_EQ(mxGetM(o.results[0].get()), 0u);
+    EXPECT_EQ(mxGetN(o.results[0].get()), points);
+    EXPECT_EQ(o.mallocs, 0u);
+}
+
 #ifndef _WIN32
 // A result dimension beyond 2^48 - 1, MATLAB's largest array, is refused
 // even when the result would be empty; 2^48 - 1 itself passes. Windows
