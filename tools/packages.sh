@@ -8,6 +8,9 @@ TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind
 TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11" fonts-freefont-otf ghostscript)
 # The Windows cross build and its tests under Wine.
 TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+# The sanitizer build and the fuzzers: clang 14 with its sanitizer and
+# libFuzzer runtimes.
+TOOLBOX_SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 # Each argument is a package, or alternatives "a|b|c" of which one is
 # enough; the first is installed when none is.
