@@ -102,3 +102,27 @@ function(toolbox_add_module name)
   set_target_properties(${name} PROPERTIES TOOLBOX_NEEDED "${needed}")
   set_property(GLOBAL APPEND PROPERTY TOOLBOX_MODULES ${name})
 endfunction()
+
+# The compiled sources of a module (absolute), its include directories and
+# the headers in them: what a build outside CMake needs to compile it from
+# the same files (Octave's mkoctfile, the Octave package). Link rules and
+# the like stay the MEX build's.
+function(toolbox_module_build_inputs module sources_out include_dirs_out headers_out)
+  get_target_property(source_dir ${module} SOURCE_DIR)
+  get_target_property(sources ${module} SOURCES)
+  get_target_property(include_dirs ${module} INCLUDE_DIRECTORIES)
+  list(FILTER sources INCLUDE REGEX "\\.(c|cc|cpp)$")
+  set(abs_sources)
+  foreach(source IN LISTS sources)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+    list(APPEND abs_sources ${source})
+  endforeach()
+  set(headers)
+  foreach(dir IN LISTS include_dirs)
+    file(GLOB dir_headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.hpp)
+    list(APPEND headers ${dir_headers})
+  endforeach()
+  set(${sources_out} ${abs_sources} PARENT_SCOPE)
+  set(${include_dirs_out} ${include_dirs} PARENT_SCOPE)
+  set(${headers_out} ${headers} PARENT_SCOPE)
+endfunction()

@@ -22,23 +22,8 @@ endforeach()
 
 set(octave_modules)
 foreach(module IN LISTS toolbox_modules)
-  get_target_property(source_dir ${module} SOURCE_DIR)
-  get_target_property(sources ${module} SOURCES)
-  get_target_property(include_dirs ${module} INCLUDE_DIRECTORIES)
-  # The compiled sources only; link rules and the like are the MEX build's.
-  list(FILTER sources INCLUDE REGEX "\\.(c|cc|cpp)$")
-  set(abs_sources)
-  foreach(source IN LISTS sources)
-    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
-    list(APPEND abs_sources ${source})
-  endforeach()
-  set(include_flags)
-  set(headers)
-  foreach(dir IN LISTS include_dirs)
-    list(APPEND include_flags -I${dir})
-    file(GLOB dir_headers ${dir}/*.h ${dir}/*.hpp)
-    list(APPEND headers ${dir_headers})
-  endforeach()
+  toolbox_module_build_inputs(${module} sources include_dirs headers)
+  list(TRANSFORM include_dirs PREPEND -I OUTPUT_VARIABLE include_flags)
   set(output ${TOOLBOX_OUTPUT_DIR}/${module}.mex)
   # mkoctfile puts the working directory on the include path, so it runs in
   # an empty one: no stand-in mex.h can shadow Octave's.
@@ -46,8 +31,8 @@ foreach(module IN LISTS toolbox_modules)
   file(MAKE_DIRECTORY ${work_dir})
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E env "CFLAGS=${octave_CFLAGS}" "CXXFLAGS=${octave_CXXFLAGS}"
-            ${TOOLBOX_MKOCTFILE} --mex ${include_flags} -o ${output} ${abs_sources}
-    DEPENDS ${abs_sources} ${headers}
+            ${TOOLBOX_MKOCTFILE} --mex ${include_flags} -o ${output} ${sources}
+    DEPENDS ${sources} ${headers}
     WORKING_DIRECTORY ${work_dir}
     COMMENT "Building Octave module ${module}.mex" VERBATIM)
   list(APPEND octave_modules ${output})

@@ -1,42 +1,86 @@
-# `cmake --build build --target packages` writes one archive per platform
-# into build/packages, each holding a ready toolbox/ folder: the compiled
-# modules, the help files with Contents.m, README.md and LICENSE.
+# The archives a user installs, written into build/packages by
+# `cmake --build build --target packages` (packaging/README.md, their
+# README, says what they hold):
+#   creep-toolbox-<version>-matlab.zip: one toolbox folder for MATLAB on
+#     Linux and Windows, every module's .mexa64 and .mexw64 file beside the
+#     help files (target package_matlab);
+#   creeptoolbox-<version>.tar.gz: the Octave package, whose modules
+#     pkg install compiles from the sources it carries (target
+#     package_octave).
+# Every module of TOOLBOX_MODULES and every help file goes in. With the
+# tests on, the packages are part of the default build, so that the package
+# tests find them current; an archive newer than all it is made of is left
+# as it is.
 #
-# The Windows modules come from a cross build; TOOLBOX_WINDOWS_MODULE_DIR
-# names its folder of .mexw64 files (with TOOLBOX_WINDOWS on: the cross
-# build inside this build). Without any there, the Windows archive is
-# skipped with a message.
+# The Windows modules come from a cross build: with TOOLBOX_WINDOWS on the
+# one inside this build, otherwise the folder TOOLBOX_WINDOWS_MODULE_DIR;
+# without them there, the MATLAB archive is skipped with a message.
+set(TOOLBOX_WINDOWS_MODULE_DIR ${CMAKE_BINARY_DIR}-windows/toolbox CACHE PATH
+  "Folder of the Windows .mexw64 modules for the MATLAB package")
 # With TOOLBOX_WINDOWS on, the cross build's folder is always taken, so a
 # value cached by an earlier configure without it cannot point elsewhere.
-set(TOOLBOX_WINDOWS_MODULE_DIR ${CMAKE_BINARY_DIR}-windows/toolbox CACHE PATH
-  "Folder of the Windows .mexw64 modules for the Windows package")
 if(TOOLBOX_WINDOWS)
   set(windows_module_dir ${TOOLBOX_WINDOWS_BUILD_DIR}/toolbox)
-  set(windows_build windows)
 else()
   set(windows_module_dir ${TOOLBOX_WINDOWS_MODULE_DIR})
-  set(windows_build)
 endif()
 set(TOOLBOX_PACKAGE_DIR ${CMAKE_BINARY_DIR}/packages)
-get_property(package_modules GLOBAL PROPERTY TOOLBOX_MODULES)
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+file(STRINGS ${packaging_dir}/DESCRIPTION octave_package_name REGEX "^Name:")
+string(REGEX REPLACE "^Name: *" "" octave_package_name "${octave_package_name}")
+set(TOOLBOX_MATLAB_PACKAGE ${TOOLBOX_PACKAGE_DIR}/creep-toolbox-${PROJECT_VERSION}-matlab.zip)
+set(TOOLBOX_OCTAVE_PACKAGE ${TOOLBOX_PACKAGE_DIR}/${octave_package_name}-${PROJECT_VERSION}.tar.gz)
+set(TOOLBOX_OCTAVE_PACKAGE_NAME ${octave_package_name})
 
-function(toolbox_add_package platform module_dir extension format)
-  set(archive ${TOOLBOX_PACKAGE_DIR}/creep-toolbox-${PROJECT_VERSION}-${platform}.${format})
-  add_custom_target(package_${platform}
-    COMMAND ${CMAKE_COMMAND}
-      -DMODULE_DIR=${module_dir} -DEXTENSION=${extension}
-      -DHELP_DIR=${TOOLBOX_OUTPUT_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-      -DSTAGE_DIR=${CMAKE_BINARY_DIR}/package-stage/${platform} -DARCHIVE=${archive}
+# The manifest makePackage.cmake reads: the help files, and per module its
+# file on each platform and its sources, include directories and headers,
+# these relative to the source tree (the Octave package keeps its layout).
+get_property(package_modules GLOBAL PROPERTY TOOLBOX_MODULES)
+get_property(help_dir GLOBAL PROPERTY TOOLBOX_HELP_DIR)
+get_property(help_files GLOBAL PROPERTY TOOLBOX_HELP_FILES)
+set(manifest "set(VERSION ${PROJECT_VERSION})\nset(SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")\n")
+string(APPEND manifest "set(HELP_DIR \"${help_dir}\")\nset(HELP_FILES \"${help_files}\")\n")
+string(APPEND manifest "set(MODULES \"${package_modules}\")\n")
+foreach(module IN LISTS package_modules)
+  toolbox_windows_name(${module} windows_name)
+  toolbox_module_build_inputs(${module} sources include_dirs headers)
+  string(APPEND manifest "set(${module}_LINUX_FILE \"${TOOLBOX_OUTPUT_DIR}/${module}.mexa64\")\n"
+    "set(${module}_WINDOWS_FILE \"${windows_module_dir}/${windows_name}.mexw64\")\n")
+  foreach(kind SOURCES INCLUDE_DIRS HEADERS)
+    string(TOLOWER ${kind} var)
+    set(relative)
+    foreach(path IN LISTS ${var})
+      file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+      if(path MATCHES "^\\.\\./")
+        message(FATAL_ERROR "${module}: ${path} lies outside the source tree, the Octave package cannot carry it")
+      endif()
+      list(APPEND relative ${path})
+    endforeach()
+    string(APPEND manifest "set(${module}_${kind} \"${relative}\")\n")
+  endforeach()
+endforeach()
+set(manifest_file ${CMAKE_BINARY_DIR}/package-manifest.cmake)
+file(CONFIGURE OUTPUT ${manifest_file} CONTENT "${manifest}" @ONLY)
+
+function(toolbox_add_package package archive)
+  add_custom_target(package_${package}
+    COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DMANIFEST=${manifest_file}
+      -DSTAGE_DIR=${CMAKE_BINARY_DIR}/package-stage/${package} -DARCHIVE=${archive}
       -P ${PROJECT_SOURCE_DIR}/cmake/makePackage.cmake
-    COMMENT "Packaging the ${platform} toolbox" VERBATIM)
-  add_dependencies(package_${platform} toolbox_help ${ARGN})
-  set_property(GLOBAL APPEND PROPERTY TOOLBOX_PACKAGE_TARGETS package_${platform})
+    COMMENT "Packaging the ${package} toolbox" VERBATIM)
+  if(ARGN)
+    add_dependencies(package_${package} ${ARGN})
+  endif()
 endfunction()
 
-toolbox_add_package(linux ${TOOLBOX_OUTPUT_DIR} mexa64 tar.gz ${package_modules})
-toolbox_add_package(windows ${windows_module_dir} mexw64 zip ${windows_build})
-if(TARGET octave_modules)
-  toolbox_add_package(octave ${TOOLBOX_OUTPUT_DIR} mex tar.gz octave_modules)
+set(windows_build)
+if(TOOLBOX_WINDOWS)
+  set(windows_build windows)
 endif()
-get_property(packages GLOBAL PROPERTY TOOLBOX_PACKAGE_TARGETS)
-add_custom_target(packages DEPENDS ${packages})
+toolbox_add_package(matlab ${TOOLBOX_MATLAB_PACKAGE} ${package_modules} ${windows_build})
+toolbox_add_package(octave ${TOOLBOX_OCTAVE_PACKAGE})
+if(TOOLBOX_TESTS AND NOT Matlab_ROOT_DIR)
+  set(in_default_build ALL)
+endif()
+add_custom_target(packages ${in_default_build})
+add_dependencies(packages package_matlab package_octave)

@@ -1,70 +1,171 @@
-# cmake -DMODULE_DIR=... -DEXTENSION=mexa64|mex|mexw64 -DHELP_DIR=...
-#       -DSOURCE_DIR=... -DSTAGE_DIR=... -DARCHIVE=....tar.gz|.zip -P makePackage.cmake
+# cmake -DPACKAGE=matlab|octave -DMANIFEST=<file> -DSTAGE_DIR=<dir>
+#       -DARCHIVE=<.zip|.tar.gz> -P makePackage.cmake
 #
-# Stages toolbox/ with every MODULE_DIR/*.EXTENSION, the help files of
-# HELP_DIR (with private/), README.md and LICENSE, and archives it.
-file(GLOB modules ${MODULE_DIR}/*.${EXTENSION})
-if(NOT modules)
-  message(STATUS "No *.${EXTENSION} files in ${MODULE_DIR}: ${ARCHIVE} skipped")
-  return()
+# Writes one archive, unpacking to creep-toolbox-<version>/ with the user's
+# README (packaging/README.md, which lists what each archive holds):
+#   matlab: LICENSE and toolbox/, holding the help files, every module's
+#           Linux file and its Windows file (under its Windows name);
+#   octave: a package in Octave's format: DESCRIPTION, COPYING (the
+#           licence), INDEX (the categories of Contents.m), the help files
+#           in inst/, and in src/ every module's sources and headers with a
+#           Makefile that compiles them with mkoctfile --mex.
+# MANIFEST, written by Packages.cmake, names the modules, their files and
+# sources, and the help files. An archive newer than everything it is made
+# of is left as it is.
+include(${MANIFEST})
+
+set(top creep-toolbox-${VERSION})
+set(stage ${STAGE_DIR}/${top})
+set(packaging ${SOURCE_DIR}/packaging)
+set(help_paths)
+foreach(file IN LISTS HELP_FILES)
+  list(APPEND help_paths ${HELP_DIR}/${file})
+endforeach()
+set(inputs ${CMAKE_CURRENT_LIST_FILE} ${MANIFEST} ${packaging}/README.md ${SOURCE_DIR}/LICENSE ${help_paths})
+
+if(PACKAGE STREQUAL "matlab")
+  set(windows_files)
+  set(missing)
+  foreach(module IN LISTS MODULES)
+    list(APPEND inputs ${${module}_LINUX_FILE})
+    list(APPEND windows_files ${${module}_WINDOWS_FILE})
+    if(NOT EXISTS ${${module}_WINDOWS_FILE})
+      list(APPEND missing ${${module}_WINDOWS_FILE})
+    endif()
+  endforeach()
+  if(missing STREQUAL windows_files)
+    # Without a cross build there is nothing for Windows: an archive for
+    # Linux alone would promise what it does not hold.
+    file(REMOVE ${ARCHIVE})
+    message(STATUS "No Windows modules (cross build off, or not built): ${ARCHIVE} skipped")
+    return()
+  elseif(missing)
+    message(FATAL_ERROR "Windows modules missing: ${missing}")
+  endif()
+  list(APPEND inputs ${windows_files})
+elseif(PACKAGE STREQUAL "octave")
+  list(APPEND inputs ${packaging}/DESCRIPTION)
+  foreach(module IN LISTS MODULES)
+    foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
+      list(APPEND inputs ${SOURCE_DIR}/${file})
+    endforeach()
+  endforeach()
+else()
+  message(FATAL_ERROR "PACKAGE must be matlab or octave, not '${PACKAGE}'")
 endif()
 
-set(toolbox ${STAGE_DIR}/toolbox)
-file(REMOVE_RECURSE ${STAGE_DIR})
-file(MAKE_DIRECTORY ${toolbox}/private)
-file(COPY ${modules} DESTINATION ${toolbox})
-file(GLOB help_files ${HELP_DIR}/*.m)
-file(GLOB private_files ${HELP_DIR}/private/*.m)
-file(COPY ${private_files} DESTINATION ${toolbox}/private)
-file(COPY ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LICENSE DESTINATION ${toolbox})
-
-# A module whose file carries its Windows name (toolbox/windowsNames.txt)
-# gets its help file under that name, and every help file then refers to it
-# by that name.
-file(STRINGS ${SOURCE_DIR}/toolbox/windowsNames.txt windows_names REGEX "^[A-Za-z]")
-set(renames)
-foreach(line IN LISTS windows_names)
-  string(REGEX REPLACE "[ \t]+" ";" line "${line}")
-  list(GET line 0 base)
-  list(GET line 1 name)
-  if(EXISTS ${MODULE_DIR}/${name}.${EXTENSION} AND NOT name STREQUAL base)
-    list(APPEND renames "${base}>${name}")
-    list(REMOVE_ITEM help_files ${HELP_DIR}/${base}.m)
-    list(APPEND help_files ${HELP_DIR}/${base}.m>${name})
-  endif()
-endforeach()
-
-foreach(entry IN LISTS help_files)
-  string(REPLACE ">" ";" entry "${entry}")
-  list(GET entry 0 file)
-  get_filename_component(name ${file} NAME_WE)
-  list(LENGTH entry parts)
-  if(parts EQUAL 2)
-    list(GET entry 1 name)
-  endif()
-  file(READ ${file} text)
-  foreach(rename IN LISTS renames)
-    string(REPLACE ">" ";" rename "${rename}")
-    list(GET rename 0 base)
-    list(GET rename 1 windows)
-    string(TOUPPER ${base} upper)
-    string(TOUPPER ${windows} windows_upper)
-    # Whole names only: a name already followed by a name character stays.
-    string(REGEX REPLACE "${base}([^A-Za-z0-9_])" "${windows}\\1" text "${text}")
-    string(REGEX REPLACE "${upper}([^A-Za-z0-9_])" "${windows_upper}\\1" text "${text}")
+if(EXISTS ${ARCHIVE})
+  set(changed)
+  foreach(input IN LISTS inputs)
+    # True also for equal time stamps, so that a change within the
+    # resolution of the clock is never missed.
+    if(${input} IS_NEWER_THAN ${ARCHIVE})
+      set(changed ${input})
+      break()
+    endif()
   endforeach()
-  file(WRITE ${toolbox}/${name}.m "${text}")
-endforeach()
+  if(NOT changed)
+    message(STATUS "${ARCHIVE} is up to date")
+    return()
+  endif()
+endif()
+
+file(REMOVE_RECURSE ${STAGE_DIR})
+file(READ ${packaging}/README.md readme)
+string(REPLACE "<version>" ${VERSION} readme "${readme}")
+file(WRITE ${stage}/README.md "${readme}")
+
+# The help files into a folder, keeping private/ and any other subfolder.
+function(copy_help_files folder)
+  foreach(file IN LISTS HELP_FILES)
+    get_filename_component(subfolder ${folder}/${file} DIRECTORY)
+    file(COPY ${HELP_DIR}/${file} DESTINATION ${subfolder})
+  endforeach()
+endfunction()
+
+if(PACKAGE STREQUAL "matlab")
+  file(COPY ${SOURCE_DIR}/LICENSE DESTINATION ${stage})
+  copy_help_files(${stage}/toolbox)
+  foreach(module IN LISTS MODULES)
+    file(COPY ${${module}_LINUX_FILE} ${${module}_WINDOWS_FILE} DESTINATION ${stage}/toolbox)
+  endforeach()
+  set(tar_args cf ${ARCHIVE} --format=zip)
+else()
+  file(READ ${packaging}/DESCRIPTION description)
+  string(TIMESTAMP date "%Y-%m-%d" UTC)
+  string(REPLACE "<version>" ${VERSION} description "${description}")
+  string(REPLACE "<date>" ${date} description "${description}")
+  file(WRITE ${stage}/DESCRIPTION "${description}")
+  configure_file(${SOURCE_DIR}/LICENSE ${stage}/COPYING COPYONLY)
+  copy_help_files(${stage}/inst)
+
+  # INDEX: each heading of Contents.m directly followed by function lines
+  # ("%   name - summary") is a category holding those functions.
+  string(REGEX MATCH "Name: *([^\n]*)" name_line "${description}")
+  set(name ${CMAKE_MATCH_1})
+  string(REGEX MATCH "Title: *([^\n]*)" title_line "${description}")
+  set(index "${name} >> ${CMAKE_MATCH_1}\n")
+  file(STRINGS ${HELP_DIR}/Contents.m contents)
+  set(heading)
+  set(categories 0)
+  foreach(line IN LISTS contents)
+    if(line MATCHES "^%   +([A-Za-z][A-Za-z0-9_]*) +- ")
+      if(heading)
+        string(APPEND index "${heading}\n")
+        set(heading)
+        math(EXPR categories "${categories} + 1")
+      elseif(categories EQUAL 0)
+        message(FATAL_ERROR "Contents.m lists ${CMAKE_MATCH_1} before any heading")
+      endif()
+      string(APPEND index " ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^% ([^ ].*)$")
+      set(heading "${CMAKE_MATCH_1}")
+    else()
+      set(heading)
+    endif()
+  endforeach()
+  file(WRITE ${stage}/INDEX "${index}")
+
+  # src/: the sources in the source tree's layout, and a Makefile with one
+  # rule per module, flags and sources as in the CMake build of the Octave
+  # modules.
+  set(makefile [=[
+# Compiles every module of the toolbox with Octave's mkoctfile --mex; pkg
+# install runs it. Each module is written into ../inst beside its help
+# file, which is where Octave looks for a compiled function's help text.
+# Written by the toolbox's build.
+MKOCTFILE ?= mkoctfile
+# Octave's own flags, with every product and sum rounded on its own.
+FP_FLAGS = -ffp-contract=off -fno-fast-math
+export CFLAGS := $(shell $(MKOCTFILE) -p CFLAGS) $(FP_FLAGS)
+export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) $(FP_FLAGS)
+]=])
+  set(outputs)
+  set(rules)
+  foreach(module IN LISTS MODULES)
+    set(output ../inst/${module}.mex)
+    list(APPEND outputs ${output})
+    list(TRANSFORM ${module}_INCLUDE_DIRS PREPEND -I OUTPUT_VARIABLE include_flags)
+    list(JOIN include_flags " " include_flags)
+    list(JOIN ${module}_SOURCES " " sources)
+    list(JOIN ${module}_HEADERS " " headers)
+    string(APPEND rules "\n${output}: ${sources} ${headers}\n"
+      "\t$(MKOCTFILE) --mex ${include_flags} -o $@ ${sources}\n")
+    foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
+      configure_file(${SOURCE_DIR}/${file} ${stage}/src/${file} COPYONLY)
+    endforeach()
+  endforeach()
+  list(JOIN outputs " " outputs)
+  string(APPEND makefile "MODULES = ${outputs}\n\nall: $(MODULES)\n${rules}\n"
+    "clean:\n\trm -f $(MODULES)\n\n.PHONY: all clean\n")
+  file(WRITE ${stage}/src/Makefile "${makefile}")
+  set(tar_args cfz ${ARCHIVE} --format=gnutar)
+endif()
 
 get_filename_component(archive_dir ${ARCHIVE} DIRECTORY)
 file(MAKE_DIRECTORY ${archive_dir})
-if(ARCHIVE MATCHES "\\.zip$")
-  set(tar_args cf ${ARCHIVE} --format=zip)
-else()
-  set(tar_args cfz ${ARCHIVE} --format=gnutar)
-endif()
 file(REMOVE ${ARCHIVE})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar ${tar_args} toolbox
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar ${tar_args} ${top}
   WORKING_DIRECTORY ${STAGE_DIR} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "Could not write ${ARCHIVE}")

@@ -1,190 +1,241 @@
 function creepDemo(outDir)
-%CREEPDEMO  The toolbox on a piezo stage: hysteresis, creep, compensation.
-%   creepDemo sets up a log-creep and a power-creep model of a piezo stage
-%   driven from 0 to 100 V, simulates the response to a triangular input
-%   with holds, compensates the desired trajectory with the inverse models
-%   and simulates again, prints the tracking errors, evaluates a 2-D
-%   simplicial correction map, and writes three PNG plots into the current
-%   folder. creepDemo(OUTDIR) writes them into OUTDIR.
+%CREEPDEMO  The toolbox's workflow on a piezo stage: record, fit, compensate, check.
+%   creepDemo runs the workflow on a simulated piezo stage driven from 0 to
+%   100 V. The stage (a log-creep model with more play operators and other
+%   creep time constants than the identification assumes, unknown to it)
+%   makes a noisy measured record from an excitation signal; fitLogCreep
+%   identifies a model of its own structure from that record; invLogCreep
+%   computes the drive for a raster-scan trajectory with the identified
+%   model; and the stage is driven with it. It prints the tracking errors
+%   on the stage, compensated and with a linear calibration, and writes
+%   four PNG plots into the current folder: the fit as a hysteresis loop,
+%   the tracking errors over time, the drive against the amplifier's range
+%   and a simplicial correction map (simplexInterp) over its domain.
+%   creepDemo(OUTDIR) writes them into OUTDIR.
 %   Runs headless (octave-cli) as well as in MATLAB or the Octave GUI.
 %
-%   See also simLogCreep, invLogCreep, simPowCreep, invPowCreep, simplexInterp.
+%   See also fitLogCreep, invLogCreep, simLogCreep, logCreepOutput, simplexInterp.
 if nargin < 1
     outDir = pwd;
 end
 setUpGraphics();
-
-% 1 kHz sampling; up from 0 to 100 V in 1 s, hold 2 s, down in 1 s, hold
-% 2 s. The desired trajectory is the same shape from 0 to 15 um, and the
-% uncompensated drive is that trajectory over the nominal gain 0.15 um/V.
 dt = 1e-3;
-t = 0:dt:6 - dt;
-shape = min(1, t) .* (t < 3) + max(0, min(1, 4 - t)) .* (t >= 3);
-yd = 15 * shape;
-uNominal = yd / 0.15;
-
-% Log-creep model: six play operators (thresholds in V, weights in um/V),
-% four decades of creep with time constants 20 ms to 20 s, two creep
-% elements per decade, one with a dead zone of 10 V.
-lg.r = [5 10 20 30 40 50];
-lg.w = [0.08 0.025 0.02 0.015 0.01 0.008 0.005];
-lg.nPlay = 6; lg.nDec = 4; lg.tau = 0.02; lg.nCreep = 2;
-lg.a = [0 10];
-lg.c = [0.0035 0.002];
-lg.M = lg.nPlay + lg.nDec * lg.nCreep;
-
-% Power-creep model: six play operators whose states drift toward the
-% input as dz/dt = c*sign(u - z)*(|u - z|/r)^p, c = b/(p - 1).
-pw.r = [2 5 10 20 30 40];
-pw.w = [0.09 0.02 0.018 0.015 0.012 0.01 0.008];
-pw.nPlay = 6; pw.b = 20; pw.p = 3;
-
-fprintf('Piezo stage, %d samples at %g kHz, desired 0 to 15 um with holds\n', ...
-    numel(t), 1e-3 / dt);
-logRun = runModel('log-creep', 'simLogCreep', 'invLogCreep', uNominal, yd, ...
-    @(u) logOutput(lg, simLogCreep(numel(u) + 1, dt, lg.r, lg.a, lg.nDec, lg.tau, ...
-        lg.nPlay, lg.nCreep, zeros(lg.M, 1), u), u), ...
-    @(state, y) invLogCreep(numel(y), dt, lg.r, lg.a, lg.w, lg.c, lg.nDec, lg.tau, ...
-        lg.nPlay, lg.nCreep, state, y), zeros(lg.M, 1));
-powRun = runModel('power-creep', 'simPowCreep', 'invPowCreep', uNominal, yd, ...
-    @(u) powOutput(pw, simPowCreep(numel(u) + 1, dt, pw.r, pw.b, pw.p, pw.nPlay, ...
-        zeros(pw.nPlay, 1), u), u), ...
-    @(z, y) invPowCreep(numel(y), dt, pw.r, pw.w, pw.b, pw.p, pw.nPlay, z, y), ...
-    zeros(pw.nPlay, 1));
-runs = [logRun, powRun];
-
-if ~isempty(runs)
-    plotLoops(runs, yd, fullfile(outDir, 'hysteresis_loops.png'));
-    plotTimeSeries(runs, t, yd, fullfile(outDir, 'creep_time_series.png'));
+if isBuilt('simLogCreep') && isBuilt('invLogCreep')
+    stage = piezoStage();
+    record = measureRecord(stage, dt);
+    [model, fit] = identify(record, dt);
+    scan = rasterScan(dt);
+    result = driveStage(stage, model, record, scan, dt);
+    plotFit(record, fit, fullfile(outDir, 'identification.png'));
+    plotTracking(scan, result, fullfile(outDir, 'tracking_error.png'));
+    plotDrive(scan, result, fullfile(outDir, 'drive_voltage.png'));
+else
+    fprintf('simLogCreep or invLogCreep is not built: workflow skipped\n');
 end
-interpolationMap(fullfile(outDir, 'correction_map.png'));
+correctionMap(fullfile(outDir, 'correction_map.png'));
 end
 
-function run = runModel(label, simName, invName, uNominal, yd, simulate, compensate, state)
-% Simulates the uncompensated drive, compensates yd in blocks of 250
-% samples (as a controller would, passing its state array from call to
-% call) and simulates the compensated input.
-run = struct('name', {}, 'uncompensated', {}, 'compensated', {});
-if ~isBuilt(simName)
-    fprintf('%s: %s is not built, model skipped\n', label, simName);
-    return
-end
-run(1).name = label;
-run.uncompensated = simulate(uNominal);
-report(label, 'uncompensated', run.uncompensated - yd);
-if ~isBuilt(invName)
-    fprintf('%s: %s is not built, compensation skipped\n', label, invName);
-    return
-end
-u = zeros(size(yd));
-for first = 1:250:numel(yd)
-    block = first:min(first + 249, numel(yd));
-    u(block) = compensate(state, yd(block));
-end
-run.compensated = simulate(u);
-report(label, 'compensated', run.compensated - yd);
+function stage = piezoStage()
+% The stage that the demo identifies and drives: sixteen play operators
+% from 1.5 V to 48 V with weights that fall off with the threshold, and
+% creep in four decades (30 ms to 30 s) with a plain element and one with
+% a dead zone of 8 V; output in um.
+stage.r = linspace(1.5, 48, 16);
+stage.w = [0.07, 0.012 * exp(-stage.r / 20)];
+stage.a = [0 8];
+stage.c = [0.003 0.002];
+stage.tau = 0.03;
+stage.nDec = 4;
+stage.nPlay = numel(stage.r);
+stage.nCreep = numel(stage.a);
+stage.M = stage.nPlay + stage.nDec * stage.nCreep;
+fprintf(['Piezo stage (unknown to the identification): %d play operators, creep ' ...
+    'in %d decades from %g ms\n'], stage.nPlay, stage.nDec, 1e3 * stage.tau);
 end
 
-function report(label, kind, err)
-fprintf('  %-11s %-13s tracking error: RMS %9.6f um, max %9.6f um\n', label, kind, ...
-    sqrt(mean(err .^ 2)), max(abs(err)));
+function y = stageOutput(stage, u, dt)
+% The stage's position (um) for the drive u (V), starting at rest.
+X = simLogCreep(numel(u) + 1, dt, stage.r, stage.a, stage.nDec, stage.tau, stage.nPlay, ...
+    stage.nCreep, zeros(stage.M, 1), u);
+y = logCreepOutput(X, u, stage.w, stage.c, stage.nDec);
 end
 
-function y = logOutput(model, X, u)
-% Column j of the trajectory pairs the states with the input u(j).
-creepSum = kron(ones(1, model.nDec), eye(model.nCreep));
-X = X(:, 1:numel(u));
-y = model.w(1) * u + model.w(2:end) * X(1:model.nPlay, :) + ...
-    model.c * (creepSum * X(model.nPlay + 1:end, :));
+function record = measureRecord(stage, dt)
+% The excitation: a triangle at 100 V/s whose swings shrink from the full
+% range toward 50 V, holding each reversal for 1 s so that the creep
+% shows; the measurement adds 10 nm RMS of sensor noise.
+reversals = [0 100 8 93 17 84 26 76 35 67 43 58 50 0];
+u = reversals(1);
+for k = 2:numel(reversals)
+    n = round(abs(reversals(k) - reversals(k - 1)) / 100 / dt);
+    ramp = reversals(k - 1) + (1:n) / n * (reversals(k) - reversals(k - 1));
+    u = [u, ramp, reversals(k) * ones(1, round(1 / dt))]; %#ok<AGROW>
+end
+randn('state', 1); %#ok<RAND>
+record.noise = 0.01;
+record.u = u;
+record.y = stageOutput(stage, u, dt) + record.noise * randn(size(u));
+record.t = (0:numel(u) - 1) * dt;
+fprintf('Record: %d samples at %g kHz, %g to %g V, sensor noise %.1f nm RMS\n', ...
+    numel(u), 1e-3 / dt, min(u), max(u), 1e3 * record.noise);
 end
 
-function y = powOutput(model, X, u)
-y = model.w(1) * u + model.w(2:end) * X(:, 1:numel(u));
+function [model, fit] = identify(record, dt)
+% fitLogCreep with its default thresholds and dead zone, choosing tau and
+% the number of decades among candidates by the residual on held-out
+% parts of the record.
+[model, fit] = fitLogCreep(record.u, record.y, dt, 'tau', [0.005 0.01 0.02 0.05], ...
+    'nDec', [3 4]);
+fprintf(['Identified log-creep model: %d play thresholds from %.3g to %.3g V, tau %g ms, ' ...
+    '%d decades (best of %d candidates on the held-out parts)\n'], model.nPlay, ...
+    min(model.r), max(model.r), 1e3 * model.tau, model.nDec, numel(fit.candidates));
+bounds = 'none';
+if fit.boundActive
+    bounds = strjoin(fit.atBound, ', ');
+end
+fprintf('  fit residual: RMS %.1f nm (noise %.1f nm), max %.1f nm; weights held at 0: %s\n', ...
+    1e3 * fit.residualRms, 1e3 * record.noise, 1e3 * fit.residualMax, bounds);
 end
 
-function plotLoops(runs, yd, file)
+function scan = rasterScan(dt)
+% The fast axis of a raster scan: from rest to the first line at 2 um in
+% 0.5 s, a settling pause of 1 s, then 20 lines between 2 um and 13 um at
+% 2 Hz (0.25 s per line).
+scan.t = 0:dt:6.5 - dt;
+lines = max(0, scan.t - 1.5) * 4;
+scan.y = 2 * min(1, scan.t / 0.5) + 11 * (1 - abs(mod(lines, 2) - 1));
+scan.range = [0 100];
+end
+
+function result = driveStage(stage, model, record, scan, dt)
+% Drives the stage with a linear calibration (the gain that fits the
+% record best) and with the compensator of the identified model, run in
+% blocks of 250 samples as a controller would, passing its state on.
+gain = (record.u * record.y') / (record.u * record.u');
+result.uncompensatedDrive = scan.y / gain;
+state = zeros(model.M, 1);
+drive = zeros(size(scan.y));
+for first = 1:250:numel(scan.y)
+    block = first:min(first + 249, numel(scan.y));
+    drive(block) = invLogCreep(numel(block), dt, model.r, model.a, model.w, model.c, ...
+        model.nDec, model.tau, model.nPlay, model.nCreep, state, scan.y(block));
+end
+result.drive = drive;
+result.uncompensatedError = stageOutput(stage, result.uncompensatedDrive, dt) - scan.y;
+result.error = stageOutput(stage, drive, dt) - scan.y;
+fprintf('Raster scan, %g s, 20 lines of 11 um at 2 Hz; tracking error on the stage:\n', ...
+    numel(scan.y) * dt);
+fprintf('  linear calibration (%.4f um/V): RMS %7.1f nm, max %7.1f nm\n', gain, ...
+    1e3 * rms(result.uncompensatedError), 1e3 * max(abs(result.uncompensatedError)));
+fprintf('  compensated (identified model):  RMS %7.1f nm, max %7.1f nm\n', ...
+    1e3 * rms(result.error), 1e3 * max(abs(result.error)));
+fprintf('  compensated drive: %.1f to %.1f V (amplifier range %g to %g V)\n', min(drive), ...
+    max(drive), scan.range(1), scan.range(2));
+end
+
+function value = rms(x)
+value = sqrt(mean(x .^ 2));
+end
+
+function plotFit(record, fit, file)
+% Measured and model output against the drive, and the residual over time.
 f = figure('visible', 'off');
-for k = 1:numel(runs)
-    subplot(1, numel(runs), k);
-    plotResponses(yd, yd, runs(k), 'southeast');
-    axis([0 15 -1 17]);
-    xlabel('desired position (um)');
-    ylabel('stage position (um)');
-end
-writePng(f, file);
-end
-
-function plotResponses(x, yd, run, legendLocation)
-% The desired, uncompensated and (where computed) compensated positions.
-plot(x, yd, 'k:', x, run.uncompensated, 'r-');
-legends = {'desired', 'uncompensated'};
-if ~isempty(run.compensated)
-    hold on;
-    plot(x, run.compensated, 'b-');
-    legends{end + 1} = 'compensated';
-end
+subplot(1, 2, 1);
+plot(record.u, record.y, '-', 'color', [0.7 0.7 0.7], 'linewidth', 4);
+hold on;
+plot(record.u, fit.output, 'b-');
 grid on;
-title([run.name ' model']);
-legend(legends, 'location', legendLocation);
-end
-
-function plotTimeSeries(runs, t, yd, file)
-% Positions on top, tracking errors below: the creep shows in the holds.
-f = figure('visible', 'off');
-n = numel(runs);
-for k = 1:n
-    subplot(2, n, k);
-    plotResponses(t, yd, runs(k), 'northeast');
-    ylabel('position (um)');
-
-    subplot(2, n, n + k);
-    plot(t, runs(k).uncompensated - yd, 'r-');
-    if ~isempty(runs(k).compensated)
-        hold on;
-        plot(t, runs(k).compensated - yd, 'b-');
-    end
-    grid on;
-    xlabel('time (s)');
-    ylabel('tracking error (um)');
-    title('error: hysteresis on the ramps, creep in the holds');
-end
+axis([0 100 -1 16]);
+xlabel('drive (V)');
+ylabel('position (um)');
+title('identification record: hysteresis loops');
+legend({'measured', 'identified model'}, 'location', 'northwest');
+subplot(1, 2, 2);
+plot(record.t, 1e3 * (record.y - fit.output), '-', 'color', [0.5 0.5 0.5]);
+hold on;
+plot(record.t([1 end 1 1 end]), 1e3 * record.noise * [1 1 NaN -1 -1], 'r--', 'linewidth', 2);
+grid on;
+xlabel('time (s)');
+ylabel('measured - model (nm)');
+title(sprintf('residual: RMS %.1f nm (sensor noise %.1f nm, dashed)', ...
+    1e3 * fit.residualRms, 1e3 * record.noise));
 writePng(f, file);
 end
 
-function interpolationMap(file)
+function plotTracking(scan, result, file)
+% The tracking error over time, with the linear calibration and compensated,
+% and the compensated error alone on a finer scale.
+f = figure('visible', 'off');
+subplot(2, 1, 1);
+plot(scan.t, result.uncompensatedError, 'r-', scan.t, result.error, 'b-');
+grid on;
+ylabel('tracking error (um)');
+title('raster scan on the stage: hysteresis in every line, creep in the pause and after it');
+legend({'linear calibration', 'compensated'}, 'location', 'northeast');
+subplot(2, 1, 2);
+plot(scan.t, 1e3 * result.error, 'b-');
+grid on;
+xlabel('time (s)');
+ylabel('tracking error (nm)');
+title(sprintf('compensated with the identified model: RMS %.1f nm, max %.1f nm', ...
+    1e3 * rms(result.error), 1e3 * max(abs(result.error))));
+writePng(f, file);
+end
+
+function plotDrive(scan, result, file)
+% The drive voltages against the amplifier's range.
+f = figure('visible', 'off');
+plot(scan.t, result.uncompensatedDrive, 'r-', scan.t, result.drive, 'b-');
+hold on;
+plot(scan.t([1 end 1 1 end]), [scan.range(1) * [1 1], NaN, scan.range(2) * [1 1]], '--', ...
+    'color', [0.85 0.4 0], 'linewidth', 2);
+axis([scan.t(1) scan.t(end) scan.range(1) - 10 scan.range(2) + 10]);
+grid on;
+xlabel('time (s)');
+ylabel('drive (V)');
+title(sprintf('drive voltage for the raster scan, amplifier range %g to %g V', scan.range));
+legend({'linear calibration', 'compensated', 'amplifier range'}, 'location', 'west');
+writePng(f, file);
+end
+
+function correctionMap(file)
 % A position-dependent gain correction over the stage's 100 um by 100 um
-% range, on a 5-by-4 grid with uneven spacing in y; evaluated on a finer
-% grid that reaches 10 um beyond the range, where the map gives 1e99.
+% range, on a 5-by-4 grid with uneven spacing in y, evaluated on a 1 um
+% grid over its domain; outside the domain the map gives 1e99.
 if ~isBuilt('simplexInterp')
     fprintf('simplexInterp is not built, correction map skipped\n');
     return
 end
 bx = [0 25 50 75 100];
 by = [0 20 60 100 0];
-B = [bx; by];
-N = [4; 3];
 [gx, gy] = ndgrid(bx, by(1:4));
 V = 1 + 0.04 * sin(pi * gx(:) / 100) .* (1 - gy(:) / 100) + 0.03 * (gy(:) / 100) .^ 2;
-[px, py] = ndgrid(-10:2.5:110, -10:2.5:110);
-Y = simplexInterp(B, N, V, [0 0], [100 100], [px(:)'; py(:)']);
-outside = Y == 1e99;
-fprintf('simplexInterp: %d points, %d outside the range (value 1e99), gain %.4f to %.4f\n', ...
-    numel(Y), nnz(outside), min(Y(~outside)), max(Y(~outside)));
-Y(outside) = NaN;
+[px, py] = ndgrid(0:100, 0:100);
+Y = simplexInterp([bx; by], [4; 3], V, [0 0], [100 100], [px(:)'; py(:)']);
+outside = simplexInterp([bx; by], [4; 3], V, [0 0], [100 100], [-1 50 101; 50 101 50]);
+fprintf('simplexInterp: %d points of the domain, gain %.4f to %.4f; outside it %g\n', ...
+    numel(Y), min(Y), max(Y), outside(1));
 f = figure('visible', 'off');
-mesh(px, py, reshape(Y, size(px)));
+imagesc(0:100, 0:100, reshape(Y, size(px))');
+axis xy;
+axis image;
+colourBar = colorbar();
+ylabel(colourBar, 'gain correction');
 hold on;
-plot3(gx(:), gy(:), V, 'ko');
-view(-30, 35);
+plot(gx(:), gy(:), 'wo', 'markersize', 6);
 xlabel('x (um)');
 ylabel('y (um)');
-zlabel('gain correction');
-title('simplicial correction map (circles: grid vertices)');
-writePng(f, file);
+title('gain correction over the stage range (circles: grid vertices)');
+writePng(f, file, [7 6]);
 end
 
-function writePng(f, file)
-set(f, 'paperunits', 'inches', 'paperposition', [0 0 11 6.5]);
+function writePng(f, file, inches)
+% Prints the figure into FILE at 90 dpi, INCHES wide and high (default 11
+% by 6.5).
+if nargin < 3
+    inches = [11 6.5];
+end
+set(f, 'paperunits', 'inches', 'paperposition', [0 0 inches]);
 print(f, '-dpng', '-r90', file);
 close(f);
 fprintf('wrote %s\n', file);

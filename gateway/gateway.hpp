@@ -14,6 +14,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace gateway {
 
@@ -61,12 +62,13 @@ template <typename... Values>
     abort();
 }
 
-// The hysteresis modules take exactly requiredInputs arguments and give
-// one result; the argument count is checked first.
-inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs)
+// The hysteresis modules take exactly requiredInputs arguments and give one
+// result, the compensators one or two (maxResults); the argument count is
+// checked first.
+inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs, int maxResults)
 {
     if (nrhs != requiredInputs) raise(kCallCountId, "Error! %d Input required.", requiredInputs);
-    if (nlhs != 1) raise(kCallCountId, "%s", "Error! 1 Output required.");
+    if (nlhs < 1 || nlhs > maxResults) raise(kCallCountId, "%s", "Error! 1 Output required.");
 }
 
 // For a module that reads its first requiredInputs arguments and ignores
@@ -75,6 +77,25 @@ inline void checkInputsAtLeast(int nrhs, int requiredInputs)
 {
     if (nrhs < requiredInputs)
         raise(kCallCountId, "At least %d inputs required; got %d.", requiredInputs, nrhs);
+}
+
+// The arguments of a call that must pass exactly Count of them and ask for
+// one result, or up to MaxResults; names holds one name per position.
+template <int Count, int MaxResults = 1, size_t NameCount>
+Arguments exactCall(int nlhs, int nrhs, const mxArray *prhs[], const char *const (&names)[NameCount])
+{
+    static_assert(NameCount == Count, "one name per argument position");
+    checkCallCounts(nlhs, nrhs, Count, MaxResults);
+    return {prhs, names};
+}
+
+// The arguments of a call that reads its first Count arguments.
+template <int Count, size_t NameCount>
+Arguments leadingArguments(int nrhs, const mxArray *prhs[], const char *const (&names)[NameCount])
+{
+    static_assert(NameCount == Count, "one name per argument position");
+    checkInputsAtLeast(nrhs, Count);
+    return {prhs, names};
 }
 
 // A scalar or count argument is read as its first element, of any numeric
@@ -247,6 +268,20 @@ inline double *createResult(mxArray *plhs[], count_t rows, count_t cols)
               (unsigned long long)rows, (unsigned long long)cols);
     plhs[0] = mxCreateDoubleMatrix(rows, cols, mxREAL);
     return mxGetPr(plhs[0]);
+}
+
+// The state a compensator advances: with one result the state argument
+// itself, in place; with two a copy of it, of its shape, stored as the
+// second result, so that the argument stays as it was.
+inline double *stateToAdvance(int nlhs, mxArray *plhs[], const Arguments &args, int index, double *argument)
+{
+    if (nlhs < 2) return argument;
+    const mxArray *a = args.values[index];
+    plhs[1] = mxCreateDoubleMatrix(mwSize(mxGetM(a)), mwSize(mxGetN(a)), mxREAL);
+    double *copy = mxGetPr(plhs[1]);
+    const size_t elements = mxGetNumberOfElements(a);
+    if (elements != 0) memcpy(copy, argument, elements * sizeof(double));
+    return copy;
 }
 
 } // namespace gateway

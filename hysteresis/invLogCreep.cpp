@@ -1,7 +1,8 @@
-// U = invLogCreep(N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y)
+// [U, S] = invLogCreep(N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y)
 // Feed-forward compensation of the log-creep model: the 1-by-N inputs that
-// make the model output y from its present state. The state argument is
-// advanced in place, so a later call continues from it.
+// make the model output y from its present state. The new state is the
+// second result; with one result the state argument is advanced in place,
+// so a later call continues from it either way.
 #include "mex.h"
 #include "gateway.hpp"
 #include "logcreep.hpp"
@@ -11,22 +12,16 @@ namespace {
 enum { IN_N, IN_DT, IN_R, IN_A, IN_W, IN_C, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_STATE, IN_Y, IN_COUNT };
 const char *const kNames[] = {"N",   "dt",    "r",      "a",     "w",     "c",
                                       "nDec", "tau", "nPlay", "nCreep", "state", "y"};
-static_assert(sizeof kNames / sizeof kNames[0] == IN_COUNT, "one name per argument position");
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    checkCallCounts(nlhs, nrhs, IN_COUNT);
-    const Arguments args = {prhs, kNames};
+    const Arguments args = exactCall<IN_COUNT, 2>(nlhs, nrhs, prhs, kNames);
 
     const count_t N = countArgument(args, IN_N);
     const double dt = scalarArgument(args, IN_DT);
-    const count_t nDec = countArgument(args, IN_NDEC);
-    const double tau = scalarArgument(args, IN_TAU);
-    const count_t nPlay = countArgument(args, IN_NPLAY);
-    const count_t nCreep = countArgument(args, IN_NCREEP);
-    const count_t M = logCreepStateLength(nPlay, nDec, nCreep);
+    const auto [nDec, tau, nPlay, nCreep, M] = logCreepCounts(args, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP);
     checkIndexable(M, "The state length nPlay + nDec*nCreep");
     const count_t weights = checkedSum(nPlay, 1, "nPlay + 1");
 
@@ -40,6 +35,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *y = arrayArgument(args, IN_Y, N, "N");
 
     double *u = createResult(plhs, 1, N);
+    double *advanced = stateToAdvance(nlhs, plhs, args, IN_STATE, state);
     logcreep::compensateSamples(N, dt, r, a, w, c, logcreep::creepDecades(nDec, nCreep), tau, nPlay, nCreep,
-                                state, y, u);
+                                advanced, y, u);
 }

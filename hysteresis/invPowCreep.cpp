@@ -1,7 +1,8 @@
-// U = invPowCreep(N, dt, r, w, b, p, nPlay, z, y)
+// [U, S] = invPowCreep(N, dt, r, w, b, p, nPlay, z, y)
 // Feed-forward compensation of the power-creep model: the 1-by-N inputs
 // that make the model produce the outputs y, starting from the state z.
-// z is overwritten with the state after the last sample.
+// The state after the last sample is the second result; with one result it
+// is written into z instead.
 #include "mex.h"
 #include "gateway.hpp"
 #include "powcreep.hpp"
@@ -9,14 +10,12 @@
 namespace {
 enum { IN_N, IN_DT, IN_R, IN_W, IN_B, IN_P, IN_NPLAY, IN_Z, IN_Y, IN_COUNT };
 const char *const kNames[] = {"N", "dt", "r", "w", "b", "p", "nPlay", "z", "y"};
-static_assert(sizeof kNames / sizeof kNames[0] == IN_COUNT, "one name per argument position");
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    checkCallCounts(nlhs, nrhs, IN_COUNT);
-    const Arguments args = {prhs, kNames};
+    const Arguments args = exactCall<IN_COUNT, 2>(nlhs, nrhs, prhs, kNames);
 
     const count_t N = countArgument(args, IN_N);
     const double dt = scalarArgument(args, IN_DT);
@@ -33,5 +32,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *y = arrayArgument(args, IN_Y, N, "N");
 
     double *out = createResult(plhs, 1, N);
-    powcreep::compensateSamples(N, dt, r, w, b, p, nPlay, z, y, out);
+    double *advanced = stateToAdvance(nlhs, plhs, args, IN_Z, z);
+    powcreep::compensateSamples(N, dt, r, w, b, p, nPlay, advanced, y, out);
 }

@@ -9,22 +9,16 @@
 namespace {
 enum { IN_N, IN_DT, IN_R, IN_A, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_X0, IN_U, IN_COUNT };
 const char *const kNames[] = {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"};
-static_assert(sizeof kNames / sizeof kNames[0] == IN_COUNT, "one name per argument position");
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    checkCallCounts(nlhs, nrhs, IN_COUNT);
-    const Arguments args = {prhs, kNames};
+    const Arguments args = exactCall<IN_COUNT>(nlhs, nrhs, prhs, kNames);
 
     const count_t N = countArgument(args, IN_N);
     const double dt = scalarArgument(args, IN_DT);
-    const count_t nDec = countArgument(args, IN_NDEC);
-    const double tau = scalarArgument(args, IN_TAU);
-    const count_t nPlay = countArgument(args, IN_NPLAY);
-    const count_t nCreep = countArgument(args, IN_NCREEP);
-    const count_t M = logCreepStateLength(nPlay, nDec, nCreep);
+    const auto [nDec, tau, nPlay, nCreep, M] = logCreepCounts(args, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP);
 
     // Only the initial state is read for one sample; nothing for none.
     const bool steps = N >= 2;

@@ -8,14 +8,12 @@
 namespace {
 enum { IN_N, IN_DT, IN_R, IN_B, IN_P, IN_NPLAY, IN_X0, IN_U, IN_COUNT };
 const char *const kNames[] = {"N", "dt", "r", "b", "p", "nPlay", "x0", "u"};
-static_assert(sizeof kNames / sizeof kNames[0] == IN_COUNT, "one name per argument position");
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    checkCallCounts(nlhs, nrhs, IN_COUNT);
-    const Arguments args = {prhs, kNames};
+    const Arguments args = exactCall<IN_COUNT>(nlhs, nrhs, prhs, kNames);
 
     const count_t N = countArgument(args, IN_N);
     const double dt = scalarArgument(args, IN_DT);

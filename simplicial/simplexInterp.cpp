@@ -10,14 +10,12 @@
 namespace {
 enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X, IN_COUNT };
 const char *const kNames[] = {"B", "N", "V", "L", "U", "X"};
-static_assert(sizeof kNames / sizeof kNames[0] == IN_COUNT, "one name per argument position");
 } // namespace
 
 void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    checkInputsAtLeast(nrhs, IN_COUNT);
-    const Arguments args = {prhs, kNames};
+    const Arguments args = leadingArguments<IN_COUNT>(nrhs, prhs, kNames);
     for (int i = 0; i < IN_COUNT; ++i) checkRealFullDouble(args, i);
 
     const uint64_t n = rowCount(args, IN_N), K = columnCount(args, IN_B);

@@ -1,18 +1,27 @@
 % Creep toolbox: hysteresis with creep for piezo stages and similar actuators.
 %
 % Simulation
-%   simLogCreep   - Simulate the log-creep hysteresis model over an input sequence.
-%   simPowCreep   - Simulate the power-creep hysteresis model (Windows: simPowCreepW).
+%   simLogCreep    - Simulate the log-creep hysteresis model over an input sequence.
+%   simPowCreep    - Simulate the power-creep hysteresis model (MATLAB on Windows: simPowCreepW).
 %
-% Compensation (feed-forward, state updated in place)
-%   invLogCreep   - Compensate the log-creep model: inputs for a desired output.
-%   invPowCreep   - Compensate the power-creep model (Windows: invPowCreepW).
+% Compensation (feed-forward; the new state is the second result)
+%   invLogCreep    - Compensate the log-creep model: inputs for a desired output.
+%   invPowCreep    - Compensate the power-creep model (MATLAB on Windows: invPowCreepW).
+%
+% Model output (from a simulated state trajectory and its inputs)
+%   logCreepOutput - Output of the log-creep model from its simulated states.
+%   powCreepOutput - Output of the power-creep model from its simulated states.
+%
+% Identification (from a measured record of input and output)
+%   fitLogCreep    - Identify the log-creep model from a measured record.
+%   fitPowCreep    - Identify the power-creep model from a measured record.
 %
 % Interpolation
-%   simplexInterp - Evaluate a simplicial piecewise-affine map on a rectangular grid.
+%   simplexInterp  - Evaluate a simplicial piecewise-affine map on a rectangular grid.
 %
-% Building (in a source checkout)
-%   buildToolbox  - Compile every module with this host's mex command.
-%
-% Each function is a compiled module; its .m file holds the help text and
-% raises MyToolbox:notCompiled when the module is not built for this host.
+% The simulators, compensators and simplexInterp are compiled modules; each
+% one's .m file holds the help text and raises MyToolbox:notCompiled when
+% the module is not built for this host. The model output and
+% identification functions are plain MATLAB/Octave code that calls them.
+% In MATLAB on Windows, simPowCreep and invPowCreep pass their calls on to
+% the modules simPowCreepW and invPowCreepW, so either name works.

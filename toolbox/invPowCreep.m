@@ -1,12 +1,15 @@
 function varargout = invPowCreep(varargin)
 %INVPOWCREEP  Compensate the power-creep model: inputs for a desired output.
-%   U = invPowCreep(N, dt, r, w, b, p, nPlay, z, y) computes, sample by
-%   sample, the input that makes the power-creep model (see simPowCreep)
-%   produce the desired output y from its present state, and advances the
+%   [U, S] = invPowCreep(N, dt, r, w, b, p, nPlay, z, y) computes, sample
+%   by sample, the input that makes the power-creep model (see simPowCreep)
+%   produce the desired output y from its present state z, and advances the
 %   model state with that input: each play operator takes its update and
-%   then one power-law drift step. The state after the last sample is
-%   written into the array z itself, so the next call continues where this
-%   one ended; splitting y over several calls gives the same result as one.
+%   then one power-law drift step. S is the state after the last sample, an
+%   array of z's shape; z itself is left as it was. Passing S as z to the
+%   next call continues where this one ended: splitting y over several
+%   calls gives the same result as one.
+%   U = invPowCreep(N, dt, r, w, b, p, nPlay, z, y), with one result, writes
+%   the new state into the array z itself instead (see Notes).
 %
 %   Arguments (arrays real double, read in storage order, any shape, none
 %   read with N = 0; scalars and counts of any real numeric class, logical
@@ -23,12 +26,14 @@ function varargout = invPowCreep(varargin)
 %     p       creep exponent, scalar, not 1; the drift factor is
 %             c = b/(p - 1).
 %     nPlay   number of play operators, scalar count.
-%     z       play states, nPlay elements, in input units. Read, and
-%             overwritten in place.
+%     z       play states, nPlay elements, in input units (see simPowCreep
+%             for a state after a known input history). Read; with one
+%             result, overwritten in place.
 %     y       desired output sequence, N elements, in output units (um).
 %
-%   Result:
+%   Results:
 %     U       1-by-N input sequence, in input units.
+%     S       the state after the last sample, of z's shape.
 %
 %   Notes:
 %     The output inverted for each sample with input u is
@@ -37,13 +42,17 @@ function varargout = invPowCreep(varargin)
 %     after the output is formed. The inversion takes one pass: a first
 %     guess decides which operators the input drags, and U is exact (up to
 %     rounding) whenever that guess drags the same ones.
-%     In-place state: z is an input that changes. Pass a variable that
-%     holds an array of its own, e.g. z = zeros(nPlay, 1), and pass the
-%     same variable again to continue. Copies made by assignment share
-%     their data until one is changed by MATLAB or Octave code, and this
-%     function writes into that shared data: after z2 = z, a call with z
-%     changes z2 too, and a literal or expression passed as z is updated
-%     and lost. Keep a snapshot with snapshot = z*1, which is a new array.
+%     One result: z is an input that changes, and with it every array that
+%     shares its data. MATLAB and Octave share data between variables
+%     until one is changed by their own code, so after z2 = z a call with
+%     z changes z2 too. In Octave a constant of the program (z = [0 0 0]
+%     inside a function or loop) is changed for every later pass, and a
+%     column slice or reshape passed directly (Z(:, k), Z(:)) changes Z,
+%     while a range, diagonal or permutation matrix (0:1, eye(2)) is
+%     converted for the call and its update is lost. In MATLAB any other
+%     expression passed as z is a temporary whose update is lost. Pass a
+%     variable that holds an array of its own, e.g. z = zeros(nPlay, 1)
+%     (z*1 makes one), or use the two-result form.
 %     p = 1 makes c infinite (NaN when b = 0): every drift step is then
 %     infinite or NaN, and such values stay in z. A zero threshold turns
 %     that state NaN, and every later input with it. A NaN desired output
@@ -51,22 +60,29 @@ function varargout = invPowCreep(varargin)
 %     A zero linear gain w(1) gives an infinite first guess (every operator
 %     counts as dragged) or a NaN one (none does).
 %     With N = 0, U is 1-by-0 and z is left unchanged.
-%     The Windows build of this function carries a W at the end of its
-%     name; it takes the same arguments and gives the same bits.
+%     In MATLAB on Windows the compiled module is invPowCreepW.mexw64:
+%     it takes the same arguments and gives the same bits, and this file
+%     passes calls of invPowCreep on to it there, so that either name works.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
-%     results (one result is required), MyToolbox:arg:count,
+%     results (one or two results are required), MyToolbox:arg:count,
 %     MyToolbox:arg:type (also for a scalar that is empty, complex,
 %     sparse, a cell, a struct or a function handle), MyToolbox:arg:length
-%     and MyToolbox:arg:size for arguments the model cannot use; z is not changed then.
+%     and MyToolbox:arg:size for arguments the model cannot use; z is not
+%     changed then.
 %
 %   Example:
 %     % One operator (threshold 1 V, weight 1) without drift (b = 0): a
 %     % desired output of 3 needs the input 2, in this call and the next.
-%     z = zeros(1, 1);
-%     U1 = invPowCreep(1, 0.1, 1, [1 1], 0, 2, 1, z, 3)   % 2
-%     z                                                  % 1
-%     U2 = invPowCreep(1, 0.1, 1, [1 1], 0, 2, 1, z, 3)   % 2
+%     [U1, z] = invPowCreep(1, 0.1, 1, [1 1], 0, 2, 1, 0, 3)   % 2, z = 1
+%     [U2, z] = invPowCreep(1, 0.1, 1, [1 1], 0, 2, 1, z, 3)   % 2, z = 1
 %
-%   See also simPowCreep, invLogCreep, simLogCreep, simplexInterp.
+%   See also simPowCreep, fitPowCreep, powCreepOutput, invLogCreep, simLogCreep,
+%   simplexInterp.
 
-notCompiled(mfilename);
+% Octave and MATLAB on Linux call the module of this name; MATLAB on Windows
+% reaches this file and forwards to the module's Windows name.
+if exist('invPowCreepW', 'file') == 3
+    [varargout{1:nargout}] = invPowCreepW(varargin{:});
+else
+    notCompiled(mfilename);
+end

@@ -44,6 +44,20 @@ function varargout = simLogCreep(varargin)
 %     an input exactly r(i) from the state leaves it where it is.
 %     A NaN input sample moves no play operator and leaves every creep
 %     state at its value.
+%     The state after a known input history: the last column of a run of
+%     K + 1 samples driven by the K inputs of the history is the state a
+%     compensator (invLogCreep) continues from, rather than a state at rest
+%     (up to the last bit of the creep states, which invLogCreep steps with
+%     another order of multiplications, and an input exactly r(i) from a
+%     play state, which invLogCreep counts as moving it); see the example.
+%     Step stability: the Euler step of decade d multiplies the distance of
+%     a creep state from its dead zone by 1 - q, q = dt/(10^d*tau), so it
+%     diverges once q reaches 2. Decade 0 has the largest q, so a model
+%     needs dt/tau < 2 (and dt/tau <= 1 keeps the creep states from
+%     overshooting). The module does not check this: for example
+%     simLogCreep(4, 1, 1, 0, 1, 0.1, 1, 1, [0; 0], [5 5 5]) (dt/tau = 10)
+%     gives the creep states 0, 50, -400 and 3650. fitLogCreep refuses such
+%     structures.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one result is required), MyToolbox:arg:count,
 %     MyToolbox:arg:type (also for a scalar that is empty, complex,
@@ -59,6 +73,15 @@ function varargout = simLogCreep(varargin)
 %     % X = [2 2; 0 0.725]: the play state follows the input 3 V at a
 %     % distance of 1 V; the creep state moves (3 - 0.1)/2*0.5 toward it.
 %
-%   See also invLogCreep, simPowCreep, invPowCreep, simplexInterp.
+%     % The state after a wipe-out sequence, an oscillation decaying to
+%     % 0 V followed by a hold of 1 s at 0 V, sampled at 1 kHz, with the
+%     % same model: the state to start compensating from.
+%     t = (0:1999) * 1e-3;
+%     history = [100 * exp(-t / 0.4) .* cos(2 * pi * 10 * t), zeros(1, 1000)];
+%     H = simLogCreep(numel(history) + 1, 1e-3, 1, 0.1, 1, 2, 1, 1, [0; 0], history);
+%     state = H(:, end);
+%
+%   See also invLogCreep, logCreepOutput, fitLogCreep, simPowCreep, invPowCreep,
+%   simplexInterp.
 
 notCompiled(mfilename);

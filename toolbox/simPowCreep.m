@@ -40,8 +40,15 @@ function varargout = simPowCreep(varargin)
 %     p = 1 makes c infinite (NaN when b = 0): every drift step is then
 %     infinite or NaN. A zero threshold gives NaN from the second column
 %     on; a NaN input sample makes the next column NaN (for p ~= 0).
-%     The Windows build of this function carries a W at the end of its
-%     name; it takes the same arguments and gives the same bits.
+%     The state after a known input history: the last column of a run of
+%     K + 1 samples driven by the K inputs of the history is the state a
+%     compensator (invPowCreep) continues from, rather than a state at rest
+%     (up to the last bit of the drift, which invPowCreep forms with
+%     another order of multiplications, and an input exactly r(k) from a
+%     state, which invPowCreep counts as moving it); see the example.
+%     In MATLAB on Windows the compiled module is simPowCreepW.mexw64:
+%     it takes the same arguments and gives the same bits, and this file
+%     passes calls of simPowCreep on to it there, so that either name works.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one result is required), MyToolbox:arg:count,
 %     MyToolbox:arg:type (also for a scalar that is empty, complex,
@@ -56,6 +63,21 @@ function varargout = simPowCreep(varargin)
 %     % dt*b/(p - 1) = 0.1*0.5/1:
 %     X = simPowCreep(2, 0.1, 1, 0.5, 2, 1, 0, [1 5])   % X = [0 0.05]
 %
-%   See also invPowCreep, simLogCreep, invLogCreep, simplexInterp.
+%     % The state after a wipe-out sequence, an oscillation decaying to
+%     % 0 V followed by a hold of 1 s at 0 V, sampled at 1 kHz: the state
+%     % to start compensating from.
+%     t = (0:1999) * 1e-3;
+%     history = [100 * exp(-t / 0.4) .* cos(2 * pi * 10 * t), zeros(1, 1000)];
+%     H = simPowCreep(numel(history) + 1, 1e-3, 1, 0.5, 2, 1, 0, history);
+%     z = H(:, end);
+%
+%   See also invPowCreep, powCreepOutput, fitPowCreep, simLogCreep, invLogCreep,
+%   simplexInterp.
 
-notCompiled(mfilename);
+% Octave and MATLAB on Linux call the module of this name; MATLAB on Windows
+% reaches this file and forwards to the module's Windows name.
+if exist('simPowCreepW', 'file') == 3
+    [varargout{1:nargout}] = simPowCreepW(varargin{:});
+else
+    notCompiled(mfilename);
+end

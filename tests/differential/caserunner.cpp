@@ -38,14 +38,15 @@ struct ModuleCases {
     const char *module;
     void (*generate)(cases::CaseList &);
     cases::Replayed (*replay)(std::vector<Argument> &); // null: no pow with non-integral exponents
+    int state;                                          // the state argument a replay advances, or -1
 };
 
 const ModuleCases kModules[] = {
-    {"simLogCreep", cases::simLogCreepCases, nullptr},
-    {"invLogCreep", cases::invLogCreepCases, nullptr},
-    {"simPowCreep", cases::simPowCreepCases, cases::replaySimPowCreep},
-    {"invPowCreep", cases::invPowCreepCases, cases::replayInvPowCreep},
-    {"simplexInterp", cases::simplexInterpCases, nullptr},
+    {"simLogCreep", cases::simLogCreepCases, nullptr, -1},
+    {"invLogCreep", cases::invLogCreepCases, nullptr, -1},
+    {"simPowCreep", cases::simPowCreepCases, cases::replaySimPowCreep, -1},
+    {"invPowCreep", cases::invPowCreepCases, cases::replayInvPowCreep, 7},
+    {"simplexInterp", cases::simplexInterpCases, nullptr, -1},
 };
 
 uint64_t bitsOf(double x)
@@ -253,6 +254,8 @@ const ModuleCases *casesOf(const std::string &module)
     return nullptr;
 }
 
+// A compensator asked for two results returns the advanced state as the
+// second and leaves its state argument as it was.
 void writeReplay(std::ostream &out, const char *title, const ModuleCases &m, const Case &c, cases::PowFunction pow)
 {
     std::vector<Argument> args = c.args;
@@ -260,6 +263,11 @@ void writeReplay(std::ostream &out, const char *title, const ModuleCases &m, con
     const cases::Replayed r = m.replay(args);
     out << title << '\n';
     writeResult(out, 0, r.m, r.n, r.result.data());
+    if (c.nlhs == 2 && m.state >= 0) {
+        const Argument &state = args[size_t(m.state)];
+        writeResult(out, 1, state.m, state.n, state.values.data());
+        args[size_t(m.state)] = c.args[size_t(m.state)];
+    }
     for (size_t i = 0; i < args.size(); ++i) writeArgument(out, i, args[i].values.data(), args[i].values.size());
 }
 

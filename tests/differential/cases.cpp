@@ -20,9 +20,10 @@ std::vector<double> Values::vector(size_t n, double low, double high)
     return v;
 }
 
-void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good)
+void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
+                       int maxResults)
 {
-    for (const CallCounts &c : wrongCallCounts(int(good.size()))) {
+    for (const CallCounts &c : wrongCallCounts(int(good.size()), maxResults)) {
         std::vector<Argument> args = good;
         args.resize(size_t(c.nrhs), scalar(1.0));
         cases.push_back({module + " " + std::to_string(c.nrhs) + " arguments, " + std::to_string(c.nlhs) +

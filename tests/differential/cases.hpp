@@ -78,7 +78,8 @@ private:
 // Cases every gateway shares, built from one good argument list: wrong
 // argument and result counts (hysteresis modules), and each of the given
 // array positions holding a non-double kind or an empty array.
-void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good);
+void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
+                       int maxResults);
 void addBadArrayCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
                       const std::vector<int> &arrayPositions);
 

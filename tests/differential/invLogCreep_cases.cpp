@@ -24,9 +24,11 @@ struct Call {
     }
 };
 
-void add(CaseList &cases, const std::string &label, const Call &call)
+// With two results the new state is the second one and the state argument
+// stays as it was.
+void add(CaseList &cases, const std::string &label, const Call &call, int nlhs = 1)
 {
-    cases.push_back({"invLogCreep " + label, "invLogCreep", 1, call.arguments()});
+    cases.push_back({"invLogCreep " + label, "invLogCreep", nlhs, call.arguments()});
 }
 
 // A model with only play operators, or only creep, or neither.
@@ -65,7 +67,7 @@ void namedCases(CaseList &cases)
         truncated.N = N;
         add(cases, "N = " + std::to_string(N), truncated);
     }
-    addCallCountCases(cases, "invLogCreep", Call{}.arguments());
+    addCallCountCases(cases, "invLogCreep", Call{}.arguments(), 2);
     addBadArrayCases(cases, "invLogCreep", Call{}.arguments(), {IN_R, IN_A, IN_W, IN_C, IN_STATE, IN_Y});
 }
 
@@ -88,7 +90,7 @@ void randomCases(CaseList &cases)
         call.c = values.vector(nCreep, 0.1, 0.6);
         call.state = values.vector(nPlay + nDec * nCreep, -2.0, 2.0);
         call.y = values.vector(N, -3.0, 3.0);
-        add(cases, "random " + std::to_string(trial), call);
+        add(cases, "random " + std::to_string(trial), call, 1 + trial % 2);
     }
 }
 

@@ -69,7 +69,7 @@ void simPowCreepCases(CaseList &cases)
     add("negative threshold", simulatorCall({1, {-1.0}, 1.0, 2.5, 0.1}, 3, {0.0}, {1.0, 2.0}));
     add("no operators", simulatorCall({0, {}, 1.0, 2.0, 0.1}, 3, {}, {}));
     for (double N : {1.0, 3.9, 0.5, -0.7}) add("N = " + std::to_string(N), simulatorCall(one, N, {0.0}, {0.5, 0.5, 0.5}));
-    addCallCountCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}));
+    addCallCountCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), 1);
     addBadArrayCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), {SIM_R, SIM_X0, SIM_U});
 
     Values values(20261223);
@@ -83,8 +83,10 @@ void simPowCreepCases(CaseList &cases)
 
 void invPowCreepCases(CaseList &cases)
 {
-    auto add = [&](const std::string &label, const std::vector<Argument> &args) {
-        cases.push_back({"invPowCreep " + label, "invPowCreep", 1, args});
+    // With two results the new state is the second one and the state
+    // argument stays as it was.
+    auto add = [&](const std::string &label, const std::vector<Argument> &args, int nlhs = 1) {
+        cases.push_back({"invPowCreep " + label, "invPowCreep", nlhs, args});
     };
     const Model still{1, {1.0}, 0.0, 2.0, 0.1};
     add("one operator without drift", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}));
@@ -102,7 +104,7 @@ void invPowCreepCases(CaseList &cases)
     std::vector<Argument> noSamples = compensatorCall(still, {1.0, 1.0}, {0.25}, {});
     noSamples[INV_N] = scalar(0.7);
     add("N = 0.7", noSamples);
-    addCallCountCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}));
+    addCallCountCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}), 2);
     addBadArrayCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}),
                      {INV_R, INV_W, INV_Z, INV_Y});
 
@@ -112,7 +114,8 @@ void invPowCreepCases(CaseList &cases)
         const Model m = randomModel(values, nPlay);
         add("random " + std::to_string(trial),
             compensatorCall(m, values.vector(nPlay + 1, 0.1, 1.5), values.vector(nPlay, -2.0, 2.0),
-                            values.vector(N, -3.0, 3.0)));
+                            values.vector(N, -3.0, 3.0)),
+            1 + trial % 2);
     }
 }
 

@@ -54,7 +54,7 @@ TEST_P(GatewayContract, CallCountsAreCheckedInputsFirst)
         }
         return;
     }
-    for (const CallCounts &c : wrongCallCounts(module().inputs)) {
+    for (const CallCounts &c : wrongCallCounts(module().inputs, module().maxResults)) {
         std::vector<const mxArray *> argv = mexhost::view(args);
         argv.resize(size_t(c.nrhs), args[0].get());
         SCOPED_TRACE(testing::Message() << "nrhs " << c.nrhs << " nlhs " << c.nlhs);

@@ -57,19 +57,20 @@ std::vector<Array> simplexInterpExample()
 const std::vector<ModuleDescription> &moduleDescriptions()
 {
     static const std::vector<ModuleDescription> modules = {
-        {"simLogCreep", 10, true, {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"},
+        {"simLogCreep", 10, true, 1, {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"},
          simLogCreepExample, {0, 4, 6, 7}, {2, 3, 8, 9},
-         {{2, 1, "nPlay"}, {3, 1, "nCreep"}, {8, 2, "nPlay + nDec*nCreep"}, {9, 1, "N - 1"}}},
-        {"invLogCreep", 12, true, {"N", "dt", "r", "a", "w", "c", "nDec", "tau", "nPlay", "nCreep", "state", "y"},
+         {{2, 1, "nPlay"}, {3, 1, "nCreep"}, {8, 2, "nPlay + nDec*nCreep"}, {9, 1, "N - 1"}}, -1},
+        {"invLogCreep", 12, true, 2, {"N", "dt", "r", "a", "w", "c", "nDec", "tau", "nPlay", "nCreep", "state", "y"},
          invLogCreepExample, {0, 6, 8, 9}, {2, 3, 4, 5, 10, 11},
          {{2, 1, "nPlay"}, {3, 1, "nCreep"}, {4, 2, "nPlay + 1"}, {5, 1, "nCreep"},
-          {10, 2, "nPlay + nDec*nCreep"}, {11, 2, "N"}}},
-        {"simPowCreep", 8, true, {"N", "dt", "r", "b", "p", "nPlay", "x0", "u"}, simPowCreepExample, {0, 5},
-         {2, 6, 7}, {{2, 1, "nPlay"}, {6, 1, "nPlay"}, {7, 2, "N - 1"}}},
-        {"invPowCreep", 9, true, {"N", "dt", "r", "w", "b", "p", "nPlay", "z", "y"}, invPowCreepExample, {0, 6},
-         {2, 3, 7, 8}, {{2, 1, "nPlay"}, {3, 2, "nPlay + 1"}, {7, 1, "nPlay"}, {8, 2, "N"}}},
-        {"simplexInterp", 6, false, {"B", "N", "V", "L", "U", "X"}, simplexInterpExample, {}, {0, 1, 2, 3, 4, 5},
-         {{3, 2, "the rows of N"}, {4, 2, "the rows of N"}}},
+          {10, 2, "nPlay + nDec*nCreep"}, {11, 2, "N"}},
+         10},
+        {"simPowCreep", 8, true, 1, {"N", "dt", "r", "b", "p", "nPlay", "x0", "u"}, simPowCreepExample, {0, 5},
+         {2, 6, 7}, {{2, 1, "nPlay"}, {6, 1, "nPlay"}, {7, 2, "N - 1"}}, -1},
+        {"invPowCreep", 9, true, 2, {"N", "dt", "r", "w", "b", "p", "nPlay", "z", "y"}, invPowCreepExample, {0, 6},
+         {2, 3, 7, 8}, {{2, 1, "nPlay"}, {3, 2, "nPlay + 1"}, {7, 1, "nPlay"}, {8, 2, "N"}}, 7},
+        {"simplexInterp", 6, false, 1, {"B", "N", "V", "L", "U", "X"}, simplexInterpExample, {}, {0, 1, 2, 3, 4, 5},
+         {{3, 2, "the rows of N"}, {4, 2, "the rows of N"}}, -1},
     };
     return modules;
 }

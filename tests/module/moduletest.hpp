@@ -134,14 +134,17 @@ struct LengthRule {
 struct ModuleDescription {
     const char *name;
     // Hysteresis modules take exactly this many arguments and give one
-    // result; simplexInterp reads this many and ignores further ones.
+    // result (the compensators up to two); simplexInterp reads this many
+    // and ignores further ones.
     int inputs;
     bool exactCallCounts;
+    int maxResults;
     std::vector<const char *> names;         // one per argument position
     std::vector<mexhost::Array> (*example)(); // a valid call
     std::vector<int> counts;                  // positions of count arguments
     std::vector<int> arrays;                  // positions of array arguments
     std::vector<LengthRule> lengths;          // element counts the example needs
+    int state;                                // the compensators' state argument, else -1
 };
 
 // Parameterised tests name a description by its module.

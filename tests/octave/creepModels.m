@@ -10,10 +10,9 @@ invLog = toolboxFunction('invLogCreep');
 lg.simulate = @(N, x0, u) simLog(N, lg.dt, lg.r, lg.a, lg.nDec, lg.tau, lg.nPlay, lg.nCreep, x0, u);
 lg.compensate = @(N, state, y) invLog(N, lg.dt, lg.r, lg.a, lg.w, lg.c, lg.nDec, lg.tau, ...
     lg.nPlay, lg.nCreep, state, y);
-% The output inverted by the compensator, from simulated columns and inputs.
-creepSum = kron(ones(1, lg.nDec), eye(lg.nCreep));
-lg.output = @(X, u) lg.w(1) * u(:)' + lg.w(2:end) * X(1:lg.nPlay, :) + ...
-    lg.c * (creepSum * X(lg.nPlay + 1:end, :));
+% The output that the compensator inverts, from a simulation of N + 1
+% samples and its N inputs.
+lg.output = @(X, u) logCreepOutput(X, u, lg.w, lg.c, lg.nDec);
 models.log = lg;
 
 pw.dt = 1e-3; pw.r = [0.2 0.5 1 2]; pw.w = [0.7 0.2 0.15 0.1 0.05]; pw.b = 0.4;
@@ -22,6 +21,6 @@ simPow = toolboxFunction('simPowCreep');
 invPow = toolboxFunction('invPowCreep');
 pw.simulate = @(N, x0, u) simPow(N, pw.dt, pw.r, pw.b, pw.p, pw.nPlay, x0, u);
 pw.compensate = @(N, z, y) invPow(N, pw.dt, pw.r, pw.w, pw.b, pw.p, pw.nPlay, z, y);
-pw.output = @(X, u) pw.w(1) * u(:)' + pw.w(2:end) * X;
+pw.output = @(X, u) powCreepOutput(X, u, pw.w);
 models.pow = pw;
 end

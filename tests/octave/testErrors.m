@@ -69,28 +69,29 @@ end
 end
 
 function cases = callCountCases()
-% Each hysteresis module with arguments that would work, and its counts.
+% Each hysteresis module with arguments that would work, and the most
+% results it gives (the compensators: the inputs and the new state).
 modules = {
-    'simLogCreep', {2, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], 3}
-    'invLogCreep', {1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, zeros(1, 1), 3}
-    'simPowCreep', {2, 0.1, 1, 0.5, 2, 1, 0, [1 5]}
-    'invPowCreep', {1, 0.1, 1, [1 1], 0, 2, 1, zeros(1, 1), 3}
+    'simLogCreep', {2, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], 3}, 1
+    'invLogCreep', {1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, zeros(1, 1), 3}, 2
+    'simPowCreep', {2, 0.1, 1, 0.5, 2, 1, 0, [1 5]}, 1
+    'invPowCreep', {1, 0.1, 1, [1 1], 0, 2, 1, zeros(1, 1), 3}, 2
     };
 id = 'MyToolbox:sim:nrhs';
 outputs = 'Error! 1 Output required.';
 cases = cell(0, 5);
 for m = 1:size(modules, 1)
-    [name, args] = modules{m, :};
+    [name, args, most] = modules{m, :};
     inputs = sprintf('Error! %d Input required.', numel(args));
     cases = [cases; {
         name, 1, args(1:end - 1), id, inputs
         name, 1, [args, {0}], id, inputs
         name, 1, {}, id, inputs
         name, 0, args, id, outputs
-        name, 2, args, id, outputs
+        name, most + 1, args, id, outputs
         % Both counts wrong: the input count is reported.
         name, 0, args(1:end - 1), id, inputs
-        name, 2, [args, {0}], id, inputs
+        name, most + 1, [args, {0}], id, inputs
         }]; %#ok<AGROW>
 end
 end
@@ -103,7 +104,12 @@ powSim = {3, 0.1, [1 2], 0.5, 2, 2, [0 0], [1 5]};
 powInv = {2, 0.1, [1 2], [1 0.5 0.5], 0.5, 2, 2, zeros(2, 1), [1 2]};
 % A 3-by-2 grid: breakpoints 0 1 2 and 10 20.
 grid = {[0 1 2; 10 20 0], [2; 1], (1:6)', [0; 10], [2; 20], [1; 20]};
-tooLarge = 'must be a finite count from 0 to 18446744073709551615';
+% Counts are unsigned 64-bit on Linux and signed 32-bit on Windows.
+if ispc
+    tooLarge = 'must be a finite count from 0 to 2147483647';
+else
+    tooLarge = 'must be a finite count from 0 to 18446744073709551615';
+end
 notScalar = 'must be a real, non-empty numeric or logical value; ';
 tooManyRows = 'has more than 281474976710655 rows or columns, the most a MATLAB or Octave array can have.';
 cases = {
@@ -120,8 +126,6 @@ cases = {
     'simLogCreep', 1, with(logSim, 10, 3), 'MyToolbox:arg:length', 'Argument 10 (u) must hold at least 2 elements (N - 1); it holds 1.'
     'simLogCreep', 1, with(logSim, 3, []), 'MyToolbox:arg:length', 'Argument 3 (r) must hold at least 1 elements (nPlay); it holds 0.'
     'simLogCreep', 1, with(logSim, 4, zeros(1, 0)), 'MyToolbox:arg:length', 'Argument 4 (a) must hold at least 1 elements (nCreep); it holds 0.'
-    'simLogCreep', 1, with(with(logSim, 5, 2^40), 8, 2^40), 'MyToolbox:arg:size', 'nCreep*nDec is too large for this platform.'
-    'simLogCreep', 1, with(with(with(logSim, 5, 2^31), 8, 2^32), 7, 1.8e19), 'MyToolbox:arg:size', 'The state length nPlay + nDec*nCreep is too large for this platform.'
     'invLogCreep', 1, with(logInv, 1, -1), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got -1.']
     'invLogCreep', 1, with(logInv, 7, Inf), 'MyToolbox:arg:count', ['Argument 7 (nDec) ' tooLarge '; got inf.']
     'invLogCreep', 1, with(logInv, 12, complex([1 2], 0)), 'MyToolbox:arg:type', 'Argument 12 (y) must be a real, full double array; it is complex.'
@@ -130,7 +134,6 @@ cases = {
     'invLogCreep', 1, with(logInv, 6, 0.1), 'MyToolbox:arg:length', 'Argument 6 (c) must hold at least 2 elements (nCreep); it holds 1.'
     'invLogCreep', 1, with(logInv, 11, zeros(5, 1)), 'MyToolbox:arg:length', 'Argument 11 (state) must hold at least 6 elements (nPlay + nDec*nCreep); it holds 5.'
     'invLogCreep', 1, with(logInv, 12, 1), 'MyToolbox:arg:length', 'Argument 12 (y) must hold at least 2 elements (N); it holds 1.'
-    'invLogCreep', 1, with(logInv, 9, 2^31), 'MyToolbox:arg:size', 'The state length nPlay + nDec*nCreep is 2147483652; at most 2147483647 is supported.'
     'simPowCreep', 1, with(powSim, 6, -Inf), 'MyToolbox:arg:count', ['Argument 6 (nPlay) ' tooLarge '; got -inf.']
     'simPowCreep', 1, with(powSim, 7, sparse([0 0])), 'MyToolbox:arg:type', 'Argument 7 (x0) must be a real, full double array; it is sparse.'
     'simPowCreep', 1, with(powSim, 3, 1), 'MyToolbox:arg:length', 'Argument 3 (r) must hold at least 2 elements (nPlay); it holds 1.'
@@ -142,7 +145,6 @@ cases = {
     'invPowCreep', 1, with(powInv, 4, [1 0.5]), 'MyToolbox:arg:length', 'Argument 4 (w) must hold at least 3 elements (nPlay + 1); it holds 2.'
     'invPowCreep', 1, with(powInv, 8, 0), 'MyToolbox:arg:length', 'Argument 8 (z) must hold at least 2 elements (nPlay); it holds 1.'
     'invPowCreep', 1, with(powInv, 9, 1), 'MyToolbox:arg:length', 'Argument 9 (y) must hold at least 2 elements (N); it holds 1.'
-    'invPowCreep', 1, with(powInv, 7, 2^31), 'MyToolbox:arg:size', 'Argument 7 (nPlay) is 2147483648; at most 2147483647 is supported.'
     'simPowCreep', 1, {2, [], 1, 1, 2, 1, 0, 1}, 'MyToolbox:arg:type', ['Argument 2 (dt) ' notScalar 'it is empty.']
     'simPowCreep', 1, with(powSim, 6, int32([])), 'MyToolbox:arg:type', ['Argument 6 (nPlay) ' notScalar 'it is empty.']
     'simPowCreep', 1, with(powSim, 4, sparse(0.5)), 'MyToolbox:arg:type', ['Argument 4 (b) ' notScalar 'it is sparse.']
@@ -152,8 +154,6 @@ cases = {
     'invLogCreep', 1, with(logInv, 10, ''), 'MyToolbox:arg:type', ['Argument 10 (nCreep) ' notScalar 'it is empty.']
     'invPowCreep', 1, with(powInv, 6, @sin), 'MyToolbox:arg:type', ['Argument 6 (p) ' notScalar 'it is not numeric or logical.']
     'invPowCreep', 1, with(powInv, 5, complex(0.5, 0)), 'MyToolbox:arg:type', ['Argument 5 (b) ' notScalar 'it is complex.']
-    'simPowCreep', 1, {2^63, 1, [], 1, 2, 0, [], []}, 'MyToolbox:arg:size', ['The 0-by-9223372036854775808 result ' tooManyRows]
-    'simLogCreep', 1, {0, 1, [], [], 0, 1, 2^63, 0, [], []}, 'MyToolbox:arg:size', ['The 9223372036854775808-by-0 result ' tooManyRows]
     'simplexInterp', 1, grid(1:5), 'MyToolbox:sim:nrhs', 'At least 6 inputs required; got 5.'
     'simplexInterp', 1, with(grid, 3, complex((1:6)')), 'MyToolbox:arg:type', 'Argument 3 (V) must be a real, full double array; it is complex.'
     'simplexInterp', 1, with(grid, 2, [2.5; 1]), 'MyToolbox:arg:value', 'Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5.'
@@ -161,19 +161,23 @@ cases = {
     'simplexInterp', 1, with(grid, 3, ones(5, 1)), 'MyToolbox:arg:length', 'Argument 3 (V) must have at least 6 rows (one per grid vertex); it has 5.'
     'simplexInterp', 1, with(grid, 6, [1 20]), 'MyToolbox:arg:shape', 'Argument 6 (X) must have 2 rows (the rows of N); it has 1.'
     };
-end
-
-function args = with(args, position, value)
-args{position} = value;
-end
-
-function bits = realDoubleBits(args)
-% The bits of every real, full double argument, to see that none changed.
-bits = cell(size(args));
-for k = 1:numel(args)
-    a = args{k};
-    if isa(a, 'double') && isreal(a) && ~issparse(a)
-        bits{k} = typecast(a(:), 'uint64');
+% Counts that size too large a state or result with 64-bit counts: on
+% Windows the first of them is already beyond the 32-bit count range.
+sizeCases = {
+    'simLogCreep', with(with(logSim, 5, 2^40), 8, 2^40), 'nCreep*nDec is too large for this platform.', 5, 'nDec', '1099511627776'
+    'simLogCreep', with(with(with(logSim, 5, 2^31), 8, 2^32), 7, 1.8e19), 'The state length nPlay + nDec*nCreep is too large for this platform.', 5, 'nDec', '2147483648'
+    'invLogCreep', with(logInv, 9, 2^31), 'The state length nPlay + nDec*nCreep is 2147483652; at most 2147483647 is supported.', 9, 'nPlay', '2147483648'
+    'invPowCreep', with(powInv, 7, 2^31), 'Argument 7 (nPlay) is 2147483648; at most 2147483647 is supported.', 7, 'nPlay', '2147483648'
+    'simPowCreep', {2^63, 1, [], 1, 2, 0, [], []}, ['The 0-by-9223372036854775808 result ' tooManyRows], 1, 'N', '9.2233720368547758e+18'
+    'simLogCreep', {0, 1, [], [], 0, 1, 2^63, 0, [], []}, ['The 9223372036854775808-by-0 result ' tooManyRows], 7, 'nPlay', '9.2233720368547758e+18'
+    };
+for k = 1:size(sizeCases, 1)
+    [name, args, message, position, argName, got] = sizeCases{k, :};
+    if ispc
+        cases(end + 1, :) = {name, 1, args, 'MyToolbox:arg:count', ...
+            sprintf('Argument %d (%s) %s; got %s.', position, argName, tooLarge, got)}; %#ok<AGROW>
+    else
+        cases(end + 1, :) = {name, 1, args, 'MyToolbox:arg:size', message}; %#ok<AGROW>
     end
 end
 end

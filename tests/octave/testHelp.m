@@ -1,21 +1,32 @@
 function testHelp(modules)
-%TESTHELP  The help files: each module's help text has its H1 line, call
+%TESTHELP  The help texts: each function's help has its H1 line, call
 %   form and See also line, its example runs and gives the stated values,
-%   Contents.m lists it, and its help file alone raises MyToolbox:notCompiled.
-%   testHelp(MODULES) checks the listed modules (default: those compiled on
-%   the path).
+%   Contents.m lists it, every log-creep function states the limit of the
+%   creep step, and a module's help file alone raises MyToolbox:notCompiled
+%   naming the build script only where it lies beside the help file.
+%   testHelp(MODULES) checks the listed modules and the functions whose
+%   examples need only those (default: the modules compiled on the path).
 if nargin < 1
     modules = builtModules();
 end
 examples = {
-    'simLogCreep',   {'X', [2 2; 0 0.725]}
-    'invLogCreep',   {'U1', 2, 's', 1, 'U2', 2}
-    'simPowCreep',   {'X', [0 0.05]}
-    'invPowCreep',   {'U1', 2, 'z', 1, 'U2', 2}
-    'simplexInterp', {'Y', [1.25 4 1e99]}
+    % function, values its example sets, modules it needs
+    'simLogCreep',    {'X', [2 2; 0 0.725]},                  {'simLogCreep'}
+    'invLogCreep',    {'U1', 2, 's', 1, 'U2', 2},             {'invLogCreep'}
+    'simPowCreep',    {'X', [0 0.05]},                        {'simPowCreep'}
+    'invPowCreep',    {'U1', 2, 'z', 1, 'U2', 2},             {'invPowCreep'}
+    'simplexInterp',  {'Y', [1.25 4 1e99]},                   {'simplexInterp'}
+    'logCreepOutput', {'y', [4 4.145]},                       {'simLogCreep'}
+    'powCreepOutput', {'y', [1 1.025]},                       {'simPowCreep'}
+    'fitLogCreep',    {'w', [0.1 0.05 0.02], 'c', 0.03},      {'simLogCreep'}
+    'fitPowCreep',    {'w', [0.1 0.05 0.02]},                 {'simPowCreep'}
     };
-for m = 1:numel(modules)
-    name = modules{m};
+logCreepFunctions = {'simLogCreep', 'invLogCreep', 'logCreepOutput', 'fitLogCreep'};
+for m = 1:size(examples, 1)
+    [name, expected, needed] = examples{m, :};
+    if ~all(ismember(needed, modules))
+        continue
+    end
     text = help(name);
     lines = strsplit(text, sprintf('\n'));
     h1 = strtrim(lines{find(~cellfun(@isempty, strtrim(lines)), 1)});
@@ -23,8 +34,11 @@ for m = 1:numel(modules)
     assert(~isempty(strfind(text, [' = ' name '('])), '%s: no call form in the help', name);
     assert(~isempty(regexp(text, 'See also \w', 'once')), '%s: no See also line', name);
 
+    if any(strcmp(name, logCreepFunctions))
+        assert(~isempty(strfind(text, 'dt/tau < 2')), '%s: the help does not state dt/tau < 2', name);
+    end
+
     values = runExample(exampleCode(name, text));
-    expected = examples{strcmp(examples(:, 1), name), 2};
     for v = 1:2:numel(expected)
         assert(isfield(values, expected{v}), '%s: the example sets no %s', name, expected{v});
         assertSameBits(values.(expected{v}), expected{v + 1}, [name ' example, ' expected{v}]);
@@ -35,7 +49,9 @@ for m = 1:numel(modules)
     assert(~isempty(regexp(contents, ['%\s+' name '\s+- '], 'once')), ...
         'Contents.m does not list %s', name);
 
-    checkNotCompiled(name, folder);
+    if any(strcmp(name, modules))
+        checkNotCompiled(name, folder);
+    end
 end
 end
 
@@ -57,20 +73,34 @@ end
 end
 
 function checkNotCompiled(name, folder)
-% The help file without its binary, first on the path.
-folderCopy = tempname();
-mkdir(fullfile(folderCopy, 'private'));
-cleanup = onCleanup(@() removeFolder(folderCopy));
-copyfile(fullfile(folder, [name '.m']), folderCopy);
-copyfile(fullfile(folder, 'private', 'notCompiled.m'), fullfile(folderCopy, 'private'));
-addpath(folderCopy, '-begin');
-try
-    feval(name, 1, 2);
-    error('testHelp:noError', '%s: the help file alone raised no error', name);
-catch err
-    assert(strcmp(err.identifier, 'MyToolbox:notCompiled'), '%s: identifier %s', name, err.identifier);
-    assert(~isempty(strfind(err.message, [name '.' mexext])) && ...
-        ~isempty(strfind(err.message, 'buildToolbox')), '%s: message "%s"', name, err.message);
+% The help file without its compiled file and with the tested folder off the
+% path, so that nothing compiled is within reach. The message names the
+% build script only where one lies beside the help file, as in a source
+% checkout.
+rmpath(folder);
+restore = onCleanup(@() addpath(folder, '-begin')); %#ok<NASGU>
+script = fullfile(fileparts(mfilename('fullpath')), '..', '..', 'toolbox', 'buildToolbox.m');
+for withScript = [false true]
+    folderCopy = tempname();
+    mkdir(fullfile(folderCopy, 'private'));
+    cleanup = onCleanup(@() removeFolder(folderCopy));
+    copyfile(fullfile(folder, [name '.m']), folderCopy);
+    copyfile(fullfile(folder, 'private', 'notCompiled.m'), fullfile(folderCopy, 'private'));
+    if withScript
+        copyfile(script, folderCopy);
+    end
+    addpath(folderCopy, '-begin');
+    label = sprintf('%s alone (build script beside it: %d)', name, withScript);
+    try
+        feval(name, 1, 2);
+        error('testHelp:noError', '%s: no error raised', label);
+    catch err
+        assert(strcmp(err.identifier, 'MyToolbox:notCompiled'), '%s: identifier %s', label, err.identifier);
+        assert(~isempty(strfind(err.message, [name '.' mexext])), '%s: message "%s"', label, err.message);
+        assert(isempty(strfind(err.message, 'buildToolbox')) ~= withScript, ...
+            '%s: message "%s"', label, err.message);
+    end
+    clear cleanup
 end
 end
 

@@ -2,7 +2,10 @@ function testRoundTrip(modules)
 %TESTROUNDTRIP  Simulate, compensate, simulate, for both models: the
 %   simulated output of an input, compensated, gives about that input back;
 %   the compensated input, simulated, gives that output back; and the
-%   compensator's final state is the last column of that simulation.
+%   compensator's final state is the last column of that simulation. The
+%   outputs are formed by logCreepOutput and powCreepOutput from a
+%   simulation of N + 1 samples driven by the N inputs, so this is also the
+%   test that they pair states and inputs as the compensators do.
 %   The inversion takes one pass: at a sample where the first guess drags
 %   a play operator that the final input does not (or the reverse), the
 %   output misses by a little. That happens at most once per operator and
@@ -25,9 +28,8 @@ for m = 1:size(pairs, 1)
     if ~all(ismember({simName, invName}, modules))
         continue
     end
-    % Column j of an (N + 1)-sample run pairs the states with input u(j).
     X = model.simulate(N + 1, zeros(model.M, 1), u);
-    y = model.output(X(:, 1:N), u);
+    y = model.output(X, u);
 
     state = zeros(model.M, 1);
     U = model.compensate(N, state, y);
@@ -35,7 +37,7 @@ for m = 1:size(pairs, 1)
 
     X2 = model.simulate(N + 1, zeros(model.M, 1), U);
     within(state, X2(:, end), 1e-9 * max(abs(u)), [invName ' final state']);
-    missed = abs(model.output(X2(:, 1:N), U) - y);
+    missed = abs(model.output(X2, U) - y);
     stretches = 1 + nnz(diff(sign(nonzeros(diff(u)))));
     label = [simName ' of the compensated input'];
     within(missed, zeros(1, N), 1e-3 * max(abs(y)), label);

@@ -1,0 +1,60 @@
+function testOctavePackage(archive, name, workDir, referenceDir, modules)
+%TESTOCTAVEPACKAGE  The Octave package as a user installs it: pkg install
+%   ARCHIVE, pkg load NAME, use it, pkg uninstall NAME. The package prefix
+%   and the package lists are WORKDIR's own (never the user's), so that the
+%   installation starts from nothing and must leave nothing behind. Every
+%   module in MODULES must be a compiled file of the installed package
+%   beside its help file and listed by pkg describe; the help examples must
+%   run (testHelp) and the modules must give the bits of the CMake build in
+%   REFERENCEDIR.
+freshFolder(workDir);
+prefix = fullfile(workDir, 'prefix');
+archPrefix = fullfile(workDir, 'arch-prefix');
+mkdir(prefix);
+mkdir(archPrefix);
+pkg('prefix', prefix, archPrefix);
+pkg('local_list', fullfile(workDir, 'local-packages'));
+pkg('global_list', fullfile(workDir, 'global-packages'));
+copyfile(archive, workDir);
+[~, file, ext] = fileparts(archive);
+
+pkg('install', fullfile(workDir, [file ext]));
+pkg('load', name);
+installed = pkg('list', name);
+assert(numel(installed) == 1 && installed{1}.loaded, '%s is not installed and loaded', name);
+packageDir = installed{1}.dir;
+assert(strncmp(packageDir, prefix, numel(prefix)), '%s installed into %s, not into %s', ...
+    name, packageDir, prefix);
+for m = 1:numel(modules)
+    found = which(modules{m});
+    assert(exist(modules{m}, 'file') == 3 && strcmp(fileparts(found), packageDir), ...
+        '%s is not a compiled module of the package in %s (found: %s)', modules{m}, packageDir, found);
+end
+described = evalc(sprintf('pkg describe -verbose %s', name));
+for m = 1:numel(modules)
+    assert(~isempty(regexp(described, ['\n\s+' modules{m} '\n'], 'once')), ...
+        'pkg describe does not list %s:\n%s', modules{m}, described);
+end
+testHelp(modules);
+pkg('unload', name);
+compareBuilds(referenceDir, packageDir, modules);
+
+pkg('uninstall', name);
+assert(isempty(pkg('list')), 'packages left installed after pkg uninstall');
+left = [leftovers(prefix), leftovers(archPrefix)];
+assert(isempty(left), 'pkg uninstall left %s', strjoin(left, ', '));
+fprintf('testOctavePackage: %s installed, used and uninstalled without a trace\n', name);
+end
+
+function paths = leftovers(folder)
+% Every file and folder below FOLDER.
+paths = {};
+entries = dir(folder);
+for e = entries(~ismember({entries.name}, {'.', '..'}))'
+    path = fullfile(folder, e.name);
+    paths = [paths, {path}]; %#ok<AGROW>
+    if e.isdir
+        paths = [paths, leftovers(path)]; %#ok<AGROW>
+    end
+end
+end
