@@ -305,9 +305,9 @@ void run(const Module &m, const uint8_t *data, size_t size)
     }
 }
 
-bool callCountsFault(const Call &call, int inputs, Expectation &e)
+bool callCountsFault(const Call &call, int inputs, int maxResults, Expectation &e)
 {
-    if (call.nrhs == inputs && call.nlhs == 1) return false;
+    if (call.nrhs == inputs && call.nlhs >= 1 && call.nlhs <= maxResults) return false;
     e.faults.push_back({kCallCountId, 0});
     return true;
 }
@@ -360,6 +360,11 @@ void Rules::result(uint64_t rows, uint64_t cols)
 void Rules::compensatorResult(uint64_t N, int statePosition, uint64_t stateLength)
 {
     result(1, N);
+    if (call_.nlhs == 2) {
+        // The host made the state argument, so a copy of its shape fits.
+        e_.results.push_back({mxGetM(arg(statePosition)), mxGetN(arg(statePosition))});
+        return;
+    }
     e_.written = statePosition;
     e_.writtenElements = N >= 1 ? stateLength : 0;
 }

@@ -82,8 +82,10 @@ public:
     // A result of this size, if its rows, columns and elements stay within
     // 2^48 - 1, MATLAB's largest array.
     void result(uint64_t rows, uint64_t cols);
-    // What a compensator returns: the 1-by-N inputs; the state argument is
-    // changed in place, in its first stateLength elements once N >= 1.
+    // What a compensator returns: the 1-by-N inputs, and with two results
+    // the new state, of the state argument's shape, leaving every argument
+    // as it was; with one result the state argument is changed in place,
+    // in its first stateLength elements once N >= 1.
     void compensatorResult(uint64_t N, int statePosition, uint64_t stateLength);
 
     // A fault naming the argument at position (0-based), or none.
@@ -99,8 +101,8 @@ private:
 };
 
 // A hysteresis module takes exactly `inputs` arguments and gives one
-// result; anything else is the one fault of the call.
-bool callCountsFault(const Call &call, int inputs, Expectation &e);
+// result, or up to maxResults; anything else is the one fault of the call.
+bool callCountsFault(const Call &call, int inputs, int maxResults, Expectation &e);
 
 } // namespace fuzz
 

@@ -1,6 +1,7 @@
-// invLogCreep under the fuzzer: U = invLogCreep(N, dt, r, a, w, c, nDec,
-// tau, nPlay, nCreep, state, y) is 1-by-N; the state's first M = nPlay +
-// nDec*nCreep elements are advanced in place.
+// invLogCreep under the fuzzer: [U, S] = invLogCreep(N, dt, r, a, w, c,
+// nDec, tau, nPlay, nCreep, state, y): U is 1-by-N and S the new state;
+// with one result the first M = nPlay + nDec*nCreep elements of state are
+// advanced in place instead.
 #include "harness.hpp"
 
 namespace {
@@ -10,7 +11,7 @@ enum { IN_N, IN_DT, IN_R, IN_A, IN_W, IN_C, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP
 fuzz::Expectation expect(const fuzz::Call &call)
 {
     fuzz::Expectation e;
-    if (fuzz::callCountsFault(call, IN_COUNT, e)) return e;
+    if (fuzz::callCountsFault(call, IN_COUNT, 2, e)) return e;
     fuzz::Rules rules(call, e);
     const uint64_t N = rules.count(IN_N);
     rules.scalar(IN_DT);

@@ -1,5 +1,6 @@
-// invPowCreep under the fuzzer: U = invPowCreep(N, dt, r, w, b, p, nPlay,
-// z, y) is 1-by-N; the first nPlay elements of z are advanced in place.
+// invPowCreep under the fuzzer: [U, S] = invPowCreep(N, dt, r, w, b, p,
+// nPlay, z, y): U is 1-by-N and S the new state; with one result the first
+// nPlay elements of z are advanced in place instead.
 #include "harness.hpp"
 
 namespace {
@@ -9,7 +10,7 @@ enum { IN_N, IN_DT, IN_R, IN_W, IN_B, IN_P, IN_NPLAY, IN_Z, IN_Y, IN_COUNT };
 fuzz::Expectation expect(const fuzz::Call &call)
 {
     fuzz::Expectation e;
-    if (fuzz::callCountsFault(call, IN_COUNT, e)) return e;
+    if (fuzz::callCountsFault(call, IN_COUNT, 2, e)) return e;
     fuzz::Rules rules(call, e);
     const uint64_t N = rules.count(IN_N);
     for (int position : {IN_DT, IN_B, IN_P}) rules.scalar(position);

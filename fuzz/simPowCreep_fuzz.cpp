@@ -9,7 +9,7 @@ enum { IN_N, IN_DT, IN_R, IN_B, IN_P, IN_NPLAY, IN_X0, IN_U, IN_COUNT };
 fuzz::Expectation expect(const fuzz::Call &call)
 {
     fuzz::Expectation e;
-    if (fuzz::callCountsFault(call, IN_COUNT, e)) return e;
+    if (fuzz::callCountsFault(call, IN_COUNT, 1, e)) return e;
     fuzz::Rules rules(call, e);
     const uint64_t N = rules.count(IN_N);
     for (int position : {IN_DT, IN_B, IN_P}) rules.scalar(position);
