@@ -1,5 +1,6 @@
-// Throughput of the simplicial evaluator on a 2-D and a 4-D grid: many
-// points spread over the grid, three outputs each.
+// Throughput of the simplicial evaluator kernel on a 2-D and a 4-D grid of
+// uneven spacing: many points spread over the grid, three outputs each, on
+// each evaluation path, V read by columns or by vertex rows.
 #include "simplex.hpp"
 
 #include <benchmark/benchmark.h>
@@ -26,20 +27,16 @@ static void evaluateOnGrid(benchmark::State &state)
     for (int32_t p = 0; p < P; ++p)
         for (int32_t j = 0; j < n; ++j) X[j + size_t(p) * n] = unit(rng) * U[j];
 
-    size_t bytes[simplex::kScratchBuffers];
-    simplex::scratchBytes(n, K, bytes);
-    std::vector<std::vector<double>> storage;
-    void *blocks[simplex::kScratchBuffers];
-    for (int b = 0; b < simplex::kScratchBuffers; ++b) {
-        storage.emplace_back(bytes[b] / sizeof(double) + 1);
-        blocks[b] = storage.back().data();
-    }
+    const simplex::Path path = state.range(2) ? simplex::Path::lanes : simplex::Path::baseline;
+    if (path == simplex::Path::lanes && !simplex::laneSupport()) state.SkipWithError("no AVX2");
+    const size_t rowValues = state.range(3) ? size_t(M) * Q : 0;
+    std::vector<double> scratch(simplex::scratchBytes(n, K, rowValues) / sizeof(double) + 1);
     for (auto _ : state) {
         simplex::interpolate(B.data(), N.data(), V.data(), L.data(), U.data(), X.data(), n, M, Q, P,
-                             simplex::Scratch(blocks), Y.data());
+                             simplex::scratchLayout(scratch.data(), n, rowValues), Y.data(), path);
         benchmark::DoNotOptimize(Y.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(P));
 }
-// {dimensions, intervals per dimension}
-BENCHMARK(evaluateOnGrid)->Args({2, 20})->Args({4, 8});
+// {dimensions, intervals per dimension, lanes, V copied by vertex rows}
+BENCHMARK(evaluateOnGrid)->ArgsProduct({{2}, {20}, {0, 1}, {0, 1}})->ArgsProduct({{4}, {8}, {0, 1}, {0, 1}});

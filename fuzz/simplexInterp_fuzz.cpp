@@ -4,6 +4,7 @@
 #include "harness.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -11,12 +12,12 @@ enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X, IN_COUNT };
 
 constexpr uint64_t kIndexLimit = uint64_t(1) << 31;
 
-// Breakpoint row `row` of the n-by-K matrix B rises strictly over its first
-// `columns` columns.
-bool risesStrictly(const double *B, uint64_t n, uint64_t row, uint64_t columns)
+// Breakpoint row `row` of the n-by-K matrix B is finite and rises strictly
+// over its first `columns` columns.
+bool validBreakpoints(const double *B, uint64_t n, uint64_t row, uint64_t columns)
 {
-    for (uint64_t k = 1; k < columns; ++k)
-        if (!(B[row + k * n] > B[row + (k - 1) * n])) return false;
+    for (uint64_t k = 0; k < columns; ++k)
+        if (!std::isfinite(B[row + k * n]) || (k > 0 && !(B[row + k * n] > B[row + (k - 1) * n]))) return false;
     return true;
 }
 
@@ -62,7 +63,7 @@ fuzz::Expectation expect(const fuzz::Call &call)
     if (K < largest + 1) rules.fault(fuzz::kLengthId, IN_B);
     else
         for (uint64_t i = 0; i < n; ++i)
-            if (!risesStrictly(mxGetPr(rules.arg(IN_B)), n, i, uint64_t(N[i]) + 1)) rules.fault(fuzz::kValueId, IN_B);
+            if (!validBreakpoints(mxGetPr(rules.arg(IN_B)), n, i, uint64_t(N[i]) + 1)) rules.fault(fuzz::kValueId, IN_B);
     if (M < vertices) rules.fault(fuzz::kLengthId, IN_V);
     rules.result(Q, P);
     return e;

@@ -146,12 +146,12 @@ inline void checkRealFullDouble(const Arguments &args, int index)
               index + 1, args.names[index], problem);
 }
 
-// The data of a real, full double array holding at least minLength
-// elements; lengthMeaning says in the message where that length comes from.
-inline double *arrayArgument(const Arguments &args, int index, count_t minLength,
+// The data of an array argument whose class is already checked, holding at
+// least minLength elements; lengthMeaning says in the message where that
+// length comes from.
+inline double *checkedLength(const Arguments &args, int index, count_t minLength,
                              const char *lengthMeaning)
 {
-    checkRealFullDouble(args, index);
     const mxArray *a = args.values[index];
     const size_t length = mxGetNumberOfElements(a);
     if (uint64_t(length) < uint64_t(minLength))
@@ -159,6 +159,14 @@ inline double *arrayArgument(const Arguments &args, int index, count_t minLength
               index + 1, args.names[index], (unsigned long long)minLength, lengthMeaning,
               (unsigned long long)length);
     return mxGetPr(a);
+}
+
+// The data of a real, full double array holding at least minLength elements.
+inline double *arrayArgument(const Arguments &args, int index, count_t minLength,
+                             const char *lengthMeaning)
+{
+    checkRealFullDouble(args, index);
+    return checkedLength(args, index, minLength, lengthMeaning);
 }
 
 // Row and column counts as 64-bit values, whatever the width of the host's
@@ -239,6 +247,17 @@ inline void checkIncreasingRow(const Arguments &args, int index, const double *v
                   index + 1, args.names[index], (unsigned long long)(row + 1),
                   (unsigned long long)columns, (unsigned long long)(k + 1), after, before);
     }
+}
+
+// Element (row, column) of a column-major matrix with `rows` rows is finite.
+inline void checkFinite(const Arguments &args, int index, const double *values, uint64_t rows,
+                        uint64_t row, uint64_t column)
+{
+    const double v = values[row + column * rows];
+    if (!isfinite(v))
+        raise(kValueId, "Argument %d (%s) row %llu column %llu must be finite; it holds %.17g.",
+              index + 1, args.names[index], (unsigned long long)(row + 1),
+              (unsigned long long)(column + 1), v);
 }
 
 // Sums and products of counts that size results and arrays; a value that

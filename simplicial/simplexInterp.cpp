@@ -29,13 +29,12 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     checkIndexable(M * Q, "The number of vertex values (elements of argument 3, V)");
     checkIndexable(n * P, "The number of coordinates (elements of argument 6, X)");
     checkIndexable(Q * P, "The number of results (outputs times points)");
-    checkIndexable(n * (n + 1), "The number of simplex vertex coordinates (n*(n+1), n the rows of N)");
     checkRowCount(args, IN_B, n, "the rows of N");
     checkRowCount(args, IN_X, n, "the rows of N");
 
-    const double *N = arrayArgument(args, IN_N, count_t(n), "one per row");
-    const double *L = arrayArgument(args, IN_L, count_t(n), "the rows of N");
-    const double *U = arrayArgument(args, IN_U, count_t(n), "the rows of N");
+    const double *N = checkedLength(args, IN_N, count_t(n), "one per row");
+    const double *L = checkedLength(args, IN_L, count_t(n), "the rows of N");
+    const double *U = checkedLength(args, IN_U, count_t(n), "the rows of N");
     const double *B = mxGetPr(prhs[IN_B]);
     const double *V = mxGetPr(prhs[IN_V]);
     const double *X = mxGetPr(prhs[IN_X]);
@@ -46,18 +45,21 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         vertexCount = vertexCount * (N[i] + 1.0);
     }
     checkAtLeast(args, IN_B, K, largestCount + 1.0, "columns", "1 + the largest element of N");
-    for (uint64_t i = 0; i < n; ++i) checkIncreasingRow(args, IN_B, B, n, i, uint64_t(N[i]) + 1);
+    for (uint64_t i = 0; i < n; ++i) {
+        checkIncreasingRow(args, IN_B, B, n, i, uint64_t(N[i]) + 1);
+        // A strictly increasing row with finite ends is finite throughout.
+        checkFinite(args, IN_B, B, n, i, 0);
+        checkFinite(args, IN_B, B, n, i, uint64_t(N[i]));
+    }
     checkAtLeast(args, IN_V, M, vertexCount, "rows", "one per grid vertex");
 
     double *Y = createResult(plhs, count_t(Q), count_t(P));
     // Nothing to compute for an empty result; without dimensions X may have
     // 2^31 - 1 columns at no cost to the caller, and walking them would not.
     if (Q == 0 || P == 0) return;
-    size_t bytes[simplex::kScratchBuffers];
-    simplex::scratchBytes(size_t(n), size_t(K), bytes);
-    void *blocks[simplex::kScratchBuffers];
-    for (int b = 0; b < simplex::kScratchBuffers; ++b) blocks[b] = mxMalloc(bytes[b]);
+    const size_t rowValues = simplex::worthCopyingRows(int32_t(M), int32_t(Q), int32_t(P)) ? size_t(M * Q) : 0;
+    void *scratch = mxMalloc(simplex::scratchBytes(size_t(n), size_t(K), rowValues));
     simplex::interpolate(B, N, V, L, U, X, int32_t(n), int32_t(M), int32_t(Q), int32_t(P),
-                         simplex::Scratch(blocks), Y);
-    for (int b = 0; b < simplex::kScratchBuffers; ++b) mxFree(blocks[b]);
+                         simplex::scratchLayout(scratch, size_t(n), rowValues), Y, simplex::fastestPath());
+    mxFree(scratch);
 }

@@ -8,9 +8,10 @@ function varargout = simplexInterp(varargin)
 %   simplex, so it is continuous and exact at the grid vertices.
 %
 %   Arguments (all real double matrices):
-%     B   n-by-K breakpoints: row i holds the N(i) + 1 strictly increasing
-%         breakpoints of dimension i in its first columns (K is at least
-%         the largest N(i) + 1), in the units of the point coordinates.
+%     B   n-by-K breakpoints: row i holds the N(i) + 1 finite, strictly
+%         increasing breakpoints of dimension i in its first columns (K is
+%         at least the largest N(i) + 1), in the units of the point
+%         coordinates.
 %     N   n-by-1 interval counts, non-negative integers; must be a column:
 %         its row count is the number of dimensions n.
 %     V   M-by-Q vertex values. Row g + 1 holds the Q outputs at the grid
@@ -32,18 +33,22 @@ function varargout = simplexInterp(varargin)
 %     it; one equal to the last breakpoint is on the grid's upper face. A
 %     vertex whose weight is exactly zero is not read, so NaN or Inf at a
 %     vertex a point does not use leaves that point's value finite.
-%     The map is evaluated in one pass per point, with scratch memory
-%     taken once per call.
 %     A point inside the bounds with a NaN coordinate, or with one outside
-%     its breakpoints, also gets 1e99. With no dimensions (N empty, 0-by-1)
-%     every point takes the first row of V.
+%     its breakpoints, also gets 1e99, and so does a point in a cell wider
+%     than the largest double (its position in the cell has no finite
+%     value). With no dimensions (N empty, 0-by-1) every point takes the
+%     first row of V. A point costs time in proportion to n*log(n) + n*Q.
+%     The map is evaluated in one pass per point, with scratch memory of
+%     the order of n*K taken once per call; with P >= M and Q > 1 the
+%     scratch also holds a copy of V by vertex rows (no larger than Y).
 %     Errors, raised before anything is computed: MyToolbox:sim:nrhs for
 %     fewer than six arguments; MyToolbox:arg:type for an argument that is
 %     not a real, full double array; MyToolbox:arg:value for interval
 %     counts that are not integers from 0 to 2^31 - 1 or breakpoints that
-%     do not increase strictly; MyToolbox:arg:length for too few
-%     breakpoint columns, vertex rows or bounds; MyToolbox:arg:shape for B
-%     or X without n rows; MyToolbox:arg:size for sizes of 2^31 or more.
+%     are not finite or do not increase strictly; MyToolbox:arg:length for
+%     too few breakpoint columns, vertex rows or bounds;
+%     MyToolbox:arg:shape for B or X without n rows; MyToolbox:arg:size
+%     for sizes of 2^31 or more.
 %
 %   Example:
 %     % f(x, y) = x + 2y + xy on one unit cell, split into two triangles:

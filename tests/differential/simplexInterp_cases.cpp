@@ -44,7 +44,10 @@ void namedCases(CaseList &cases)
     infinite[IN_N] = matrix(2, 1, {1, 1});
     infinite[IN_V] = matrix(4, 1, {1, 2, 3, 4});
     infinite[IN_U] = row({3, kInf});
-    add(cases, "NaN normalised coordinate", infinite);
+    add(cases, "infinite breakpoint", infinite);
+    add(cases, "cell wider than the largest double",
+        {matrix(2, 2, {0, -1e308, 1, 1e308}), matrix(2, 1, {1, 1}), matrix(4, 1, {0, 1, 10, 11}), row({0, -1e308}),
+         row({1, 1e308}), matrix(2, 3, {0.5, 0, 0.5, -1e308, 0.5, 1e308})});
     add(cases, "no points", example({}));
     std::vector<Argument> noOutputs = example({1, 15, 2, 12});
     noOutputs[IN_V] = matrix(6, 0, {});

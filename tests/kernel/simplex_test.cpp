@@ -1,7 +1,8 @@
 // Simplicial evaluator kernels against the one-dimensional closed form, a
 // reference that walks the simplex one dimension at a time, and affine
-// functions, which every simplicial interpolant reproduces.
-#include "simplex.hpp"
+// functions, which every simplicial interpolant reproduces; on each path of
+// the product kernel.
+#include "simplex_grid.hpp"
 #include "bits.hpp"
 
 #include <algorithm>
@@ -13,36 +14,36 @@
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
-struct Grid {
-    int32_t n = 0, K = 0, M = 1, Q = 0;
-    std::vector<double> N, B, L, U, V;
-    double breakpoint(int32_t i, int32_t k) const { return B[size_t(i) + size_t(k) * n]; }
-};
+using SimplexKernel = SimplexVariants;
+INSTANTIATE_TEST_SUITE_P(Variants, SimplexKernel, testing::ValuesIn(kVariants), variantName);
 
-// Evaluates the n-by-P points X with scratch sized exactly as the module's.
-std::vector<double> evaluate(const Grid &g, const std::vector<double> &X)
+// The outputs at each of the points (n coordinates each), every point
+// evaluated in each of the four lanes of a group; all four must agree.
+std::vector<std::vector<double>> evaluateEach(const Grid &g, const std::vector<std::vector<double>> &points,
+                                              Variant variant)
 {
-    const int32_t P = g.n ? int32_t(X.size() / g.n) : 0;
-    size_t bytes[simplex::kScratchBuffers];
-    simplex::scratchBytes(g.n, g.K, bytes);
-    std::vector<std::vector<double>> storage;
-    void *blocks[simplex::kScratchBuffers];
-    for (int b = 0; b < simplex::kScratchBuffers; ++b) {
-        storage.emplace_back((bytes[b] + sizeof(double) - 1) / sizeof(double));
-        blocks[b] = storage.back().data();
+    std::vector<double> X;
+    for (const std::vector<double> &x : points)
+        for (int copy = 0; copy < 4; ++copy) X.insert(X.end(), x.begin(), x.end());
+    const std::vector<double> Y = evaluate(g, X, variant);
+    std::vector<std::vector<double>> outputs;
+    for (size_t p = 0; p < points.size(); ++p) {
+        const auto first = Y.begin() + 4 * p * g.Q;
+        outputs.emplace_back(first, first + g.Q);
+        for (int copy = 1; copy < 4; ++copy)
+            EXPECT_TRUE(sameBits({first + copy * g.Q, first + (copy + 1) * g.Q}, outputs.back()))
+                << "point " << p << " copy " << copy;
     }
-    std::vector<double> Y(size_t(g.Q) * P);
-    simplex::interpolate(g.B.data(), g.N.data(), g.V.data(), g.L.data(), g.U.data(), X.data(), g.n,
-                         g.M, g.Q, P, simplex::Scratch(blocks), Y.data());
-    return Y;
+    return outputs;
 }
 
 // Outputs at one point: the cell by binary search, the simplex as a walk
 // that steps one dimension at a time in order of decreasing normalised
 // coordinate, vertex numbers from strides. The weights and the sum keep the
 // evaluator's order, since the results are compared bit for bit.
-std::vector<double> reference(const Grid &g, const double *x)
+std::vector<double> walkingReference(const Grid &g, const double *x)
 {
     const std::vector<double> outside(g.Q, simplex::kOutOfDomain);
     std::vector<size_t> cell(g.n), stride(g.n + 1, 1);
@@ -57,9 +58,10 @@ std::vector<double> reference(const Grid &g, const double *x)
             z[j] = x[j] - row[last];
         } else {
             cell[j] = size_t(std::upper_bound(row.begin(), row.end(), x[j]) - row.begin()) - 1;
-            z[j] = (x[j] - row[cell[j]]) / (row[cell[j] + 1] - row[cell[j]]);
+            const double width = row[cell[j] + 1] - row[cell[j]];
+            if (!std::isfinite(width)) return outside;
+            z[j] = (x[j] - row[cell[j]]) / width;
         }
-        if (std::isnan(z[j])) return outside;
         stride[j + 1] = stride[j] * (last + 1);
     }
     std::vector<int32_t> order(g.n);
@@ -126,13 +128,15 @@ double randomCoordinate(std::mt19937_64 &rng, const Grid &g, int32_t j)
     switch (rng() % 8) {
     case 0: return g.breakpoint(j, int32_t(rng() % (last + 1)));
     case 1: return top;
-    case 2: return last ? g.breakpoint(j, k) + double(1 + rng() % 3) / 4.0 * (g.breakpoint(j, k + 1) - g.breakpoint(j, k)) : top;
+    case 2:
+        return last ? g.breakpoint(j, k) + double(1 + rng() % 3) / 4.0 * (g.breakpoint(j, k + 1) - g.breakpoint(j, k))
+                    : top;
     case 3: return rng() % 2 ? first - 0.25 : top + 0.25;
     default: return std::uniform_real_distribution<double>(first, top)(rng);
     }
 }
 
-TEST(SimplexKernel, OneDimensionFollowsTheClosedForm)
+TEST_P(SimplexKernel, OneDimensionFollowsTheClosedForm)
 {
     Grid g;
     g.n = 1;
@@ -145,10 +149,17 @@ TEST(SimplexKernel, OneDimensionFollowsTheClosedForm)
     g.U = {7.0};
     g.V = {0.1, -2.7, 3.3, -0.0, 5.0, 1e-3, -0.0, 8.25};
     // Each point with the cell it belongs to.
-    struct Case { double x; int32_t cell; } cases[] = {
+    struct Case {
+        double x;
+        int32_t cell;
+    } cases[] = {
         {-1.0, 0}, {-0.2, 0}, {0.3, 1}, {1.9999999999999998, 1}, {2.0, 2}, {4.1, 2}, {7.0, 3},
     };
-    for (const Case &c : cases) {
+    std::vector<std::vector<double>> points;
+    for (const Case &c : cases) points.push_back({c.x});
+    const std::vector<std::vector<double>> Y = evaluateEach(g, points, GetParam());
+    for (size_t p = 0; p < std::size(cases); ++p) {
+        const Case &c = cases[p];
         const bool last = c.cell == 3;
         const double z = last ? 0.0 : (c.x - g.B[c.cell]) / (g.B[c.cell + 1] - g.B[c.cell]);
         std::vector<double> expected;
@@ -158,11 +169,11 @@ TEST(SimplexKernel, OneDimensionFollowsTheClosedForm)
             if (z != 0.0) y = y + z * g.V[c.cell + 1 + q * g.M];
             expected.push_back(y);
         }
-        EXPECT_TRUE(sameBits(evaluate(g, {c.x}), expected)) << "x = " << c.x;
+        EXPECT_TRUE(sameBits(Y[p], expected)) << "x = " << c.x;
     }
 }
 
-TEST(SimplexKernel, MatchesTheWalkingReferenceOnRandomGrids)
+TEST_P(SimplexKernel, MatchesTheWalkingReferenceOnRandomGrids)
 {
     std::mt19937_64 rng(4101);
     for (int32_t n = 1; n <= 6; ++n)
@@ -173,10 +184,10 @@ TEST(SimplexKernel, MatchesTheWalkingReferenceOnRandomGrids)
             for (int32_t p = 0; p < P; ++p)
                 for (int32_t j = 0; j < n; ++j) X[size_t(j) + size_t(p) * n] = randomCoordinate(rng, g, j);
             for (int32_t j = 0; j < n; ++j) X[j + size_t(P - 1) * n] = j % 2 ? kNaN : g.L[j];
-            const std::vector<double> Y = evaluate(g, X);
+            const std::vector<double> Y = evaluate(g, X, GetParam());
             for (int32_t p = 0; p < P; ++p) {
                 const std::vector<double> y(Y.begin() + size_t(p) * g.Q, Y.begin() + size_t(p + 1) * g.Q);
-                ASSERT_TRUE(sameBits(y, reference(g, &X[size_t(p) * n])))
+                ASSERT_TRUE(sameBits(y, walkingReference(g, &X[size_t(p) * n])))
                     << "n " << n << " maxIntervals " << maxIntervals << " point " << p;
             }
         }
@@ -184,7 +195,7 @@ TEST(SimplexKernel, MatchesTheWalkingReferenceOnRandomGrids)
 
 // Vertex values of f(x) = a_0 + sum a_j x_j are reproduced inside every cell
 // to within 1e-12 (|f| stays below 40 here).
-TEST(SimplexKernel, ReproducesAffineFunctions)
+TEST_P(SimplexKernel, ReproducesAffineFunctions)
 {
     std::mt19937_64 rng(977);
     std::uniform_real_distribution<double> coefficient(-2.0, 2.0);
@@ -210,13 +221,62 @@ TEST(SimplexKernel, ReproducesAffineFunctions)
             }
             g.V[v] = f(x);
         }
-        for (int trial = 0; trial < 500; ++trial) {
-            std::vector<double> x(n);
-            for (int32_t j = 0; j < n; ++j)
-                x[j] = std::uniform_real_distribution<double>(g.L[j], g.U[j])(rng);
-            if (trial % 5 == 0) x[trial / 5 % n] = g.U[trial / 5 % n];
-            EXPECT_NEAR(evaluate(g, x)[0], f(x), 1e-12) << "n " << n << " trial " << trial;
+        const int trials = 500;
+        std::vector<double> X;
+        for (int trial = 0; trial < trials; ++trial) {
+            for (int32_t j = 0; j < n; ++j) X.push_back(std::uniform_real_distribution<double>(g.L[j], g.U[j])(rng));
+            if (trial % 5 == 0) X[size_t(trial) * n + trial / 5 % n] = g.U[trial / 5 % n];
         }
+        const std::vector<double> Y = evaluate(g, X, GetParam());
+        for (int trial = 0; trial < trials; ++trial) {
+            const std::vector<double> x(X.begin() + size_t(trial) * n, X.begin() + size_t(trial + 1) * n);
+            EXPECT_NEAR(Y[trial], f(x), 1e-12) << "n " << n << " trial " << trial;
+        }
+    }
+}
+
+// A cell wider than the largest double, or one that reaches an infinite
+// breakpoint, gives no finite position within it: such a point is out of
+// the domain, in the product kernel and in the reference alike.
+TEST_P(SimplexKernel, PointsWithoutAFinitePositionInTheirCellAreOutOfDomain)
+{
+    Grid infinite;
+    infinite.n = 1;
+    infinite.K = 2;
+    infinite.Q = 1;
+    infinite.M = 2;
+    infinite.N = {1};
+    infinite.B = {0, kInf};
+    infinite.V = {0, 1};
+    infinite.L = {0};
+    infinite.U = {kInf};
+    Grid wide;
+    wide.n = 2;
+    wide.K = 2;
+    wide.Q = 1;
+    wide.M = 4;
+    wide.N = {1, 1};
+    wide.B = {0, -1e308, 1, 1e308};
+    wide.V = {0, 1, 10, 11};
+    wide.L = {0, -1e308};
+    wide.U = {1, 1e308};
+    struct Case {
+        const char *label;
+        const Grid &grid;
+        std::vector<double> point;
+        double expected;
+    } cases[] = {
+        {"inside a cell reaching infinity", infinite, {5}, simplex::kOutOfDomain},
+        {"huge, inside a cell reaching infinity", infinite, {1e308}, simplex::kOutOfDomain},
+        {"on an infinite last breakpoint", infinite, {kInf}, simplex::kOutOfDomain},
+        {"on the first breakpoint of a cell reaching infinity", infinite, {0}, simplex::kOutOfDomain},
+        {"inside a cell wider than the largest double", wide, {0.5, 0}, simplex::kOutOfDomain},
+        {"on the lower end of that cell", wide, {0.5, -1e308}, simplex::kOutOfDomain},
+        {"on the last breakpoint above that cell", wide, {0.5, 1e308}, 0.0 + 0.5 * 10 + 0.5 * 11},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(sameBits(evaluateEach(c.grid, {c.point}, GetParam())[0], {c.expected})) << c.label;
+        EXPECT_TRUE(sameBits(evaluateReference(c.grid, c.point), {c.expected})) << c.label << ", reference";
     }
 }
 

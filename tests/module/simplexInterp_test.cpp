@@ -67,7 +67,7 @@ protected:
         const mexhost::Outcome o = callModule(kModule, args);
         EXPECT_FALSE(o.raised) << o.message;
         if (o.raised) return {};
-        EXPECT_EQ(o.mallocs, rows != 0 && cols != 0 ? 8u : 0u);
+        EXPECT_EQ(o.mallocs, rows != 0 && cols != 0 ? 1u : 0u);
         EXPECT_EQ(o.frees, o.mallocs);
         EXPECT_EQ(o.leakedBlocks, 0u);
         EXPECT_EQ(mxGetM(o.results[0].get()), rows);
@@ -124,17 +124,37 @@ TEST_F(SimplexInterp, NonFiniteValuesAtUnusedOrZeroWeightVerticesAreIgnored)
                              0.0 + 0.5 * -0.7 + 0.5 * 1.3, 0.0 + 0.5 * 0.3 + 0.5 * 5.5}));
 }
 
-// Only with an infinite breakpoint (or a width beyond the double range) can
-// a normalised coordinate be NaN; its point gets the out-of-domain value
-// instead of weight on a vertex beyond the last row of V.
-TEST_F(SimplexInterp, NaNNormalisedCoordinateGivesTheOutOfDomainValue)
+// A cell wider than the largest double gives no finite position within
+// it: its points have the out-of-domain value, while the last breakpoint
+// above it is a cell of its own.
+TEST_F(SimplexInterp, CellsWiderThanTheLargestDoubleGiveTheOutOfDomainValue)
 {
-    std::vector<Array> args = example({3, 20, 3, kInf, 1, 15});
-    args[IN_B] = doubles(2, 2, {0, 10, 3, kInf});
-    args[IN_N] = doubles(2, 1, {1, 1});
-    args[IN_V] = doubles(4, 1, {1, 2, 3, 4});
-    args[IN_U] = doubles({3, kInf});
-    EXPECT_TRUE(sameBits(evaluate(args, 1, 3), {2, kOut, 0.0 + (1 - 1.0 / 3) * 1 + 1.0 / 3 * 2}));
+    std::vector<Array> args;
+    args.push_back(doubles(2, 2, {0, -1e308, 1, 1e308}));
+    args.push_back(doubles(2, 1, {1, 1}));
+    args.push_back(doubles(4, 1, {0, 1, 10, 11}));
+    args.push_back(doubles({0, -1e308}));
+    args.push_back(doubles({1, 1e308}));
+    args.push_back(doubles(2, 3, {0.5, 0, 0.5, -1e308, 0.5, 1e308}));
+    EXPECT_TRUE(sameBits(evaluate(args, 1, 3), {kOut, kOut, 0.0 + 0.5 * 10 + 0.5 * 11}));
+}
+
+// With one breakpoint per dimension every dimension of a point on the grid
+// has normalised coordinate 0: the point takes the single vertex's values,
+// at a cost that grows with n, however many dimensions there are.
+TEST_F(SimplexInterp, ManyDimensionsOfOneBreakpointEach)
+{
+    const size_t n = 100000;
+    std::vector<double> X(2 * n, 0.0);
+    X[n + n / 2] = 1e-300; // point 1 leaves the grid in one dimension
+    std::vector<Array> args;
+    args.push_back(doubles(n, 1, std::vector<double>(n, 0.0)));
+    args.push_back(doubles(n, 1, std::vector<double>(n, 0.0)));
+    args.push_back(doubles(1, 2, {2.5, -0.0}));
+    args.push_back(doubles(std::vector<double>(n, 0.0)));
+    args.push_back(doubles(std::vector<double>(n, 1.0)));
+    args.push_back(doubles(n, 2, X));
+    EXPECT_TRUE(sameBits(evaluate(args, 2, 2), {2.5, 0.0, kOut, kOut}));
 }
 
 TEST_F(SimplexInterp, EmptyPointsOrOutputsGiveAnEmptyResult)
@@ -196,6 +216,21 @@ TEST_F(SimplexInterp, InconsistentArgumentsAreRefused)
          "Argument 1 (B) row 1 must increase strictly over columns 1 to 3; column 3 holds 1 after 1."},
         {[](auto &a) { a[IN_B] = doubles(2, 3, {0, 10, 1, kNaN, 3, 0}); }, "MyToolbox:arg:value",
          "Argument 1 (B) row 2 must increase strictly over columns 1 to 2; column 2 holds nan after 10."},
+        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, 10, 1, 20, kInf, kNaN}); }, "MyToolbox:arg:value",
+         "Argument 1 (B) row 1 column 3 must be finite; it holds inf."},
+        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, -kInf, 1, 20, 3, kNaN}); }, "MyToolbox:arg:value",
+         "Argument 1 (B) row 2 column 1 must be finite; it holds -inf."},
+        {[](auto &a) { a[IN_N] = doubles(2, 1, {2, 0}); a[IN_B] = doubles(2, 3, {0, kNaN, 1, 20, 3, 0}); },
+         "MyToolbox:arg:value", "Argument 1 (B) row 2 column 1 must be finite; it holds nan."},
+        {[](auto &a) {
+             a[IN_B] = doubles({0, kInf});
+             a[IN_N] = doubles({1});
+             a[IN_V] = doubles(2, 1, {0, 1});
+             a[IN_L] = doubles({0});
+             a[IN_U] = doubles({kInf});
+             a[IN_X] = doubles({5, 1e308});
+         },
+         "MyToolbox:arg:value", "Argument 1 (B) row 1 column 2 must be finite; it holds inf."},
         {[](auto &a) { a[IN_V] = doubles(5, 1, {1, 2, 3, 4, 5}); }, "MyToolbox:arg:length",
          "Argument 3 (V) must have at least 6 rows (one per grid vertex); it has 5."},
         {[](auto &a) { a[IN_L] = doubles({0}); }, "MyToolbox:arg:length",
@@ -240,9 +275,6 @@ TEST_F(SimplexInterp, CountsBeyondThirtyTwoBitPositionsAreRefused)
          "The number of coordinates (elements of argument 6, X) is 2147483648; at most 2147483647 is supported."},
         {[&](auto &a) { a[IN_V] = empty(0, 1 << 16); a[IN_X] = empty(0, 1 << 15); },
          "The number of results (outputs times points) is 2147483648; at most 2147483647 is supported."},
-        {[&](auto &a) { a[IN_N] = empty(46341, 0); },
-         "The number of simplex vertex coordinates (n*(n+1), n the rows of N) is 2147534622; at most "
-         "2147483647 is supported."},
     };
     for (const Case &c : cases) {
         std::vector<Array> args = example({1, 20});

@@ -158,6 +158,7 @@ cases = {
     'simplexInterp', 1, with(grid, 3, complex((1:6)')), 'MyToolbox:arg:type', 'Argument 3 (V) must be a real, full double array; it is complex.'
     'simplexInterp', 1, with(grid, 2, [2.5; 1]), 'MyToolbox:arg:value', 'Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5.'
     'simplexInterp', 1, with(grid, 1, [0 1 1; 10 20 0]), 'MyToolbox:arg:value', 'Argument 1 (B) row 1 must increase strictly over columns 1 to 3; column 3 holds 1 after 1.'
+    'simplexInterp', 1, with(grid, 1, [0 1 Inf; 10 20 0]), 'MyToolbox:arg:value', 'Argument 1 (B) row 1 column 3 must be finite; it holds inf.'
     'simplexInterp', 1, with(grid, 3, ones(5, 1)), 'MyToolbox:arg:length', 'Argument 3 (V) must have at least 6 rows (one per grid vertex); it has 5.'
     'simplexInterp', 1, with(grid, 6, [1 20]), 'MyToolbox:arg:shape', 'Argument 6 (X) must have 2 rows (the rows of N); it has 1.'
     };

@@ -1,0 +1,81 @@
+// A grid as the simplicial kernels take it, and its evaluation at points by
+// the product kernel in a chosen variant or by the reference kernel, each
+// with scratch sized exactly as the module sizes it.
+#ifndef TOOLBOX_TESTS_SIMPLEX_GRID_HPP
+#define TOOLBOX_TESTS_SIMPLEX_GRID_HPP
+
+#include "simplex.hpp"
+#include "simplex_reference.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct Grid {
+    int32_t n = 0, K = 0, M = 1, Q = 0;
+    std::vector<double> N, B, L, U, V;
+    double breakpoint(int32_t i, int32_t k) const { return B[size_t(i) + size_t(k) * n]; }
+};
+
+// How the product kernel evaluates: along a path, reading V by columns or
+// from its copy by vertex rows.
+struct Variant {
+    simplex::Path path;
+    bool rows;
+};
+
+// The product kernel on the n-by-P points X (P given where n is 0).
+inline std::vector<double> evaluate(const Grid &g, const std::vector<double> &X, Variant variant, int32_t P = -1)
+{
+    if (P < 0) P = int32_t(X.size() / g.n);
+    const size_t rowValues = variant.rows ? size_t(g.M) * g.Q : 0;
+    std::vector<double> scratch((simplex::scratchBytes(g.n, g.K, rowValues) + sizeof(double) - 1) / sizeof(double));
+    std::vector<double> Y(size_t(g.Q) * P);
+    simplex::interpolate(g.B.data(), g.N.data(), g.V.data(), g.L.data(), g.U.data(), X.data(), g.n, g.M, g.Q, P,
+                         simplex::scratchLayout(scratch.data(), g.n, rowValues), Y.data(), variant.path);
+    return Y;
+}
+
+// The reference kernel on the same points.
+inline std::vector<double> evaluateReference(const Grid &g, const std::vector<double> &X, int32_t P = -1)
+{
+    if (P < 0) P = int32_t(X.size() / g.n);
+    size_t bytes[reference::kScratchBuffers];
+    reference::scratchBytes(g.n, g.K, bytes);
+    std::vector<std::vector<double>> storage;
+    void *blocks[reference::kScratchBuffers];
+    for (int b = 0; b < reference::kScratchBuffers; ++b) {
+        storage.emplace_back((bytes[b] + sizeof(double) - 1) / sizeof(double));
+        blocks[b] = storage.back().data();
+    }
+    std::vector<double> Y(size_t(g.Q) * P);
+    reference::interpolate(g.B.data(), g.N.data(), g.V.data(), g.L.data(), g.U.data(), X.data(), g.n, g.M, g.Q, P,
+                           reference::Scratch(blocks), Y.data());
+    return Y;
+}
+
+inline const Variant kVariants[] = {
+    {simplex::Path::baseline, false},
+    {simplex::Path::baseline, true},
+    {simplex::Path::lanes, false},
+    {simplex::Path::lanes, true},
+};
+
+inline std::string variantName(const testing::TestParamInfo<Variant> &info)
+{
+    return std::string(info.param.path == simplex::Path::lanes ? "lanes" : "baseline") +
+           (info.param.rows ? "_rows" : "_columns");
+}
+
+// Tests run on each variant; the lane path where the processor has it.
+class SimplexVariants : public testing::TestWithParam<Variant> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().path == simplex::Path::lanes && !simplex::laneSupport())
+            GTEST_SKIP() << "no AVX2 on this processor";
+    }
+};
+
+#endif
