@@ -26,9 +26,10 @@ private:
 constexpr uint64_t kMaxDimension = (uint64_t(1) << 48) - 1;
 // The bits of a NaN that negating or quieting it leaves alone.
 constexpr uint64_t kNaNPayload = ~((uint64_t(1) << 63) | (uint64_t(1) << 51));
-// Arrays stay small so that every call is quick; shapes with a zero
-// dimension may be huge.
-constexpr size_t kMaxElements = 64;
+// Arrays stay small so that every call is quick (a grid of nine moving
+// dimensions needs 512 vertex rows); shapes with a zero dimension may be
+// huge.
+constexpr size_t kMaxElements = 512;
 // A valid call may still ask for a huge result (simplexInterp with no
 // dimensions and a 0-by-P X); such calls are left out.
 constexpr uint64_t kMaxResultElements = uint64_t(1) << 20;
@@ -89,16 +90,21 @@ constexpr size_t kHugeDimensions[] = {
 };
 
 // Scalars most often, rows and columns up to 63 elements, matrices up to
-// 8-by-8, and empty shapes with one huge dimension.
+// 16-by-16, long rows and columns of 64 to 512 elements, and empty shapes
+// with one huge dimension.
 Shape decodeShape(Reader &in)
 {
     const uint8_t s = in.byte();
     if (s < 64) return {1, 1};
     if (s < 128) return {1, uint64_t(s - 64)};
     if (s < 192) return {uint64_t(s - 128), 1};
-    if (s < 240) {
-        const uint64_t rows = in.byte() % 9, cols = in.byte() % 9;
+    if (s < 232) {
+        const uint64_t rows = in.byte() % 17, cols = in.byte() % 17;
         return {rows, cols};
+    }
+    if (s < 240) {
+        const uint64_t length = uint64_t(64) << ((s - 232) & 3);
+        return s & 4 ? Shape{1, length} : Shape{length, 1};
     }
     const uint64_t huge = kHugeDimensions[((s - 240) >> 1) % 8];
     return s & 1 ? Shape{huge, 0} : Shape{0, huge};
