@@ -7,10 +7,14 @@ function creepDemo(outDir)
 %   identifies a model of its own structure from that record; invLogCreep
 %   computes the drive for a raster-scan trajectory with the identified
 %   model; and the stage is driven with it. It prints the tracking errors
-%   on the stage, compensated and with a linear calibration, and writes
-%   four PNG plots into the current folder: the fit as a hysteresis loop,
-%   the tracking errors over time, the drive against the amplifier's range
-%   and a simplicial correction map (simplexInterp) over its domain.
+%   on the stage, compensated and with a linear calibration. A second scan
+%   reaches to the ends of the stage's travel, where the compensated drive
+%   would leave the amplifier's range: invLogCreepLimited compensates
+%   within the range, against clipping the drive after the fact. It writes
+%   five PNG plots into the current folder: the fit as a hysteresis loop,
+%   the tracking errors over time, the drive against the amplifier's range,
+%   the scan within the range, and a simplicial correction map
+%   (simplexInterp) over its domain.
 %   creepDemo(OUTDIR) writes them into OUTDIR.
 %   Runs headless (octave-cli) as well as in MATLAB or the Octave GUI.
 %
@@ -29,6 +33,9 @@ if isBuilt('simLogCreep') && isBuilt('invLogCreep')
     plotFit(record, fit, fullfile(outDir, 'identification.png'));
     plotTracking(scan, result, fullfile(outDir, 'tracking_error.png'));
     plotDrive(scan, result, fullfile(outDir, 'drive_voltage.png'));
+    if isBuilt('invLogCreepLimited')
+        withinRange(stage, model, dt, fullfile(outDir, 'input_range.png'));
+    end
 else
     fprintf('simLogCreep or invLogCreep is not built: workflow skipped\n');
 end
@@ -117,7 +124,7 @@ state = zeros(model.M, 1);
 drive = zeros(size(scan.y));
 for first = 1:250:numel(scan.y)
     block = first:min(first + 249, numel(scan.y));
-    drive(block) = invLogCreep(numel(block), dt, model.r, model.a, model.w, model.c, ...
+    [drive(block), state] = invLogCreep(numel(block), dt, model.r, model.a, model.w, model.c, ...
         model.nDec, model.tau, model.nPlay, model.nCreep, state, scan.y(block));
 end
 result.drive = drive;
@@ -131,6 +138,52 @@ fprintf('  compensated (identified model):  RMS %7.1f nm, max %7.1f nm\n', ...
     1e3 * rms(result.error), 1e3 * max(abs(result.error)));
 fprintf('  compensated drive: %.1f to %.1f V (amplifier range %g to %g V)\n', min(drive), ...
     max(drive), scan.range(1), scan.range(2));
+end
+
+function withinRange(stage, model, dt, file)
+% A raster whose lines reach from 1 um to 14 um at 2 Hz after a pause of
+% 1 s at 1 um, near the ends of the stage's travel: at each turn the
+% compensator asks for drives beyond the amplifier's 0 to 100 V, and the
+% stage cannot follow until the drive is back in range. Clipping invLogCreep's drive after the
+% fact leaves its state following drives the stage never got;
+% invLogCreepLimited compensates within the range, its state following the
+% drive applied.
+range = [0 100];
+t = 0:dt:4 - dt;
+lines = max(0, t - 1) * 4;
+y = 1 + 13 * (1 - abs(mod(lines, 2) - 1));
+args = {numel(y), dt, model.r, model.a, model.w, model.c, model.nDec, model.tau, ...
+    model.nPlay, model.nCreep, zeros(model.M, 1), y};
+[free, ~] = invLogCreep(args{:});
+clipped = min(max(free, range(1)), range(2));
+[limited, ~] = invLogCreepLimited(args{:}, range(1), range(2));
+clippedError = stageOutput(stage, clipped, dt) - y;
+limitedError = stageOutput(stage, limited, dt) - y;
+fprintf('Raster to the ends of the travel (1 to 14 um), drive limited to %g to %g V:\n', range);
+fprintf('  compensated, then clipped:         RMS %7.1f nm, max %7.1f nm\n', ...
+    1e3 * rms(clippedError), 1e3 * max(abs(clippedError)));
+fprintf('  compensated within the range:      RMS %7.1f nm, max %7.1f nm\n', ...
+    1e3 * rms(limitedError), 1e3 * max(abs(limitedError)));
+f = figure('visible', 'off');
+subplot(2, 1, 1);
+plot(t, clipped, 'r-', t, limited, 'b-');
+hold on;
+plot(t([1 end 1 1 end]), [range(1) * [1 1], NaN, range(2) * [1 1]], '--', ...
+    'color', [0.85 0.4 0], 'linewidth', 2);
+axis([t(1) t(end) range(1) - 10 range(2) + 10]);
+grid on;
+ylabel('drive (V)');
+title('raster to the ends of the travel: drive within the amplifier range');
+legend({'compensated, then clipped', 'compensated within the range', 'amplifier range'}, ...
+    'location', 'northwest');
+subplot(2, 1, 2);
+plot(t, 1e3 * clippedError, 'r-', t, 1e3 * limitedError, 'b-');
+grid on;
+xlabel('time (s)');
+ylabel('tracking error (nm)');
+title(sprintf('tracking error: clipped RMS %.0f nm, within the range RMS %.0f nm', ...
+    1e3 * rms(clippedError), 1e3 * rms(limitedError)));
+writePng(f, file);
 end
 
 function value = rms(x)

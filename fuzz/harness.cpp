@@ -52,15 +52,70 @@ bool isUnwrittenMarker(double x)
 // infinities, subnormals, the largest doubles, fractions that truncate,
 // and the ends of the 32-bit, 48-bit and 64-bit count ranges.
 const double kSpecialValues[] = {
-    0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 2.9, -0.7, 0.1, -0.1, 1e-3, 1e3, NAN, -NAN,
-    INFINITY, -INFINITY, std::numeric_limits<double>::min(), -std::numeric_limits<double>::min(),
-    std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
-    std::numeric_limits<double>::min() / 3, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-    1e308, -1e308, 1e-308, 1e300, -1e300, 1e99, 1e19, -1e19, 2147483647.0, 2147483648.0, -2147483648.0,
-    4294967296.0, 281474976710655.0, 281474976710656.0, 9007199254740992.0, 9007199254740994.0,
-    9223372036854775808.0, 18446744073709549568.0, 18446744073709551616.0, 36893488147419103232.0,
-    16777216.0, 65535.0, 65536.0, -1.0000000000000002, 0.99999999999999989, 1.0000000000000002, 1.0 / 3,
-    -0.9999999999999999, 3.0, 4.0, 5.0, 7.0, 10.0, 100.0, -2.0, -3.0, 1e-300, 6.5, 0.25, 0.75, 1.5,
+    0.0,
+    -0.0,
+    1.0,
+    -1.0,
+    0.5,
+    -0.5,
+    2.9,
+    -0.7,
+    0.1,
+    -0.1,
+    1e-3,
+    1e3,
+    NAN,
+    -NAN,
+    INFINITY,
+    -INFINITY,
+    std::numeric_limits<double>::min(),
+    -std::numeric_limits<double>::min(),
+    std::numeric_limits<double>::denorm_min(),
+    -std::numeric_limits<double>::denorm_min(),
+    std::numeric_limits<double>::min() / 3,
+    std::numeric_limits<double>::max(),
+    -std::numeric_limits<double>::max(),
+    1e308,
+    -1e308,
+    1e-308,
+    1e300,
+    -1e300,
+    1e99,
+    1e19,
+    -1e19,
+    2147483647.0,
+    2147483648.0,
+    -2147483648.0,
+    4294967296.0,
+    281474976710655.0,
+    281474976710656.0,
+    9007199254740992.0,
+    9007199254740994.0,
+    9223372036854775808.0,
+    18446744073709549568.0,
+    18446744073709551616.0,
+    36893488147419103232.0,
+    16777216.0,
+    65535.0,
+    65536.0,
+    -1.0000000000000002,
+    0.99999999999999989,
+    1.0000000000000002,
+    1.0 / 3,
+    -0.9999999999999999,
+    3.0,
+    4.0,
+    5.0,
+    7.0,
+    10.0,
+    100.0,
+    -2.0,
+    -3.0,
+    1e-300,
+    6.5,
+    0.25,
+    0.75,
+    1.5,
 };
 constexpr size_t kSpecialCount = sizeof kSpecialValues / sizeof kSpecialValues[0];
 
@@ -121,7 +176,7 @@ struct DecodedCall {
     int nlhs = 1, nrhs = 0;
     std::vector<Array> arrays;
     std::unique_ptr<const mxArray *[]> args;
-    std::vector<int> aliasOf; // per position: an earlier position passing the same array, or -1
+    std::vector<int> aliasOf;         // per position: an earlier position passing the same array, or -1
     std::vector<mxhostClass> classes; // per position
 };
 
@@ -182,7 +237,7 @@ std::vector<uint8_t> storageOf(const mxArray *a)
     return s;
 }
 
-const char *const kClassNames[] = {"double", "single", "int32",  "int8",    "uint8", "int16",  "uint16",         "uint32",
+const char *const kClassNames[] = {"double", "single", "int32",   "int8", "uint8", "int16",  "uint16",         "uint32",
                                    "int64",  "uint64", "logical", "char", "cell",  "struct", "function_handle"};
 static_assert(sizeof kClassNames / sizeof kClassNames[0] == MXHOST_CLASS_COUNT, "one name per class");
 
@@ -243,7 +298,7 @@ int namedArgument(const Module &m, const char *message)
 void run(const Module &m, const uint8_t *data, size_t size)
 {
     Reader in(data, size);
-    const DecodedCall c = decode(in, m.inputs);
+    const DecodedCall c = decode(in, int(m.names.size()));
     const Expectation e = m.expect(Call{c.nlhs, c.nrhs, c.args.get()});
     for (const Shape &r : e.results)
         if (e.faults.empty() && (unsigned __int128)r.rows * r.cols > kMaxResultElements) return;
@@ -270,10 +325,12 @@ void run(const Module &m, const uint8_t *data, size_t size)
         if (e.faults.empty()) fail(m, c, e, "a valid call raised an error", &error);
         const int named = namedArgument(m, error.message);
         bool matches = false;
-        for (const Fault &f : e.faults) matches |= std::strcmp(f.identifier, error.identifier) == 0 && f.argument == named;
+        for (const Fault &f : e.faults)
+            matches |= std::strcmp(f.identifier, error.identifier) == 0 && f.argument == named;
         if (!matches) fail(m, c, e, "the error is none of the call's faults", &error);
         for (int i = 0; i < c.nrhs; ++i)
-            if (storageOf(c.args[i]) != before[i]) fail(m, c, e, "an argument changed although the call failed", &error);
+            if (storageOf(c.args[i]) != before[i])
+                fail(m, c, e, "an argument changed although the call failed", &error);
         return;
     }
 
@@ -287,13 +344,16 @@ void run(const Module &m, const uint8_t *data, size_t size)
         if (!r || !mxIsDouble(r) || mxIsComplex(r) || mxIsSparse(r))
             fail(m, c, e, "result " + std::to_string(k + 1) + " is missing or not a real double array", nullptr);
         if (mxGetM(r) != e.results[k].rows || mxGetN(r) != e.results[k].cols)
-            fail(m, c, e, "result " + std::to_string(k + 1) + " is " + std::to_string(mxGetM(r)) + "-by-" +
-                              std::to_string(mxGetN(r)), nullptr);
+            fail(m, c, e,
+                 "result " + std::to_string(k + 1) + " is " + std::to_string(mxGetM(r)) + "-by-" +
+                     std::to_string(mxGetN(r)),
+                 nullptr);
         const double *values = mxGetPr(r);
         for (size_t i = 0; i < mxGetNumberOfElements(r); ++i)
             if (bitsOf(values[i]) == MXHOST_UNWRITTEN_BITS)
-                fail(m, c, e, "element " + std::to_string(i + 1) + " of result " + std::to_string(k + 1) +
-                                  " was not written", nullptr);
+                fail(m, c, e,
+                     "element " + std::to_string(i + 1) + " of result " + std::to_string(k + 1) + " was not written",
+                     nullptr);
     }
 
     const mxArray *written = e.written >= 0 ? c.args[e.written] : nullptr;
@@ -311,9 +371,9 @@ void run(const Module &m, const uint8_t *data, size_t size)
     }
 }
 
-bool callCountsFault(const Call &call, int inputs, int maxResults, Expectation &e)
+bool callCountsFault(const Call &call, int inputs, int minResults, int maxResults, Expectation &e)
 {
-    if (call.nrhs == inputs && call.nlhs >= 1 && call.nlhs <= maxResults) return false;
+    if (call.nrhs == inputs && call.nlhs >= minResults && call.nlhs <= maxResults) return false;
     e.faults.push_back({kCallCountId, 0});
     return true;
 }
@@ -327,7 +387,10 @@ bool Rules::scalarKind(int position)
     return readable;
 }
 
-double Rules::scalar(int position) { return scalarKind(position) ? mxGetScalar(arg(position)) : 0.0; }
+double Rules::scalar(int position)
+{
+    return scalarKind(position) ? mxGetScalar(arg(position)) : 0.0;
+}
 
 uint64_t Rules::count(int position)
 {
@@ -353,6 +416,15 @@ void Rules::atLeast(int position, unsigned __int128 needed)
     const mxArray *a = arg(position);
     if (mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a) && mxGetNumberOfElements(a) < needed)
         fault(kLengthId, position);
+}
+
+void Rules::limits(int lower, int upper)
+{
+    const bool lowRead = scalarKind(lower), highRead = scalarKind(upper);
+    const double low = lowRead ? mxGetScalar(arg(lower)) : 0.0, high = highRead ? mxGetScalar(arg(upper)) : 0.0;
+    if (lowRead && std::isnan(low)) fault(kValueId, lower);
+    if (highRead && std::isnan(high)) fault(kValueId, upper);
+    if (lowRead && highRead && low > high) fault(kValueId, lower);
 }
 
 void Rules::result(uint64_t rows, uint64_t cols)

@@ -54,8 +54,7 @@ struct Expectation {
 
 struct Module {
     const char *name;
-    int inputs;                      // the argument count of a valid call
-    std::vector<const char *> names; // one per argument position
+    std::vector<const char *> names; // one per argument position of a valid call
     Expectation (*expect)(const Call &);
 };
 
@@ -79,6 +78,9 @@ public:
     // An array argument, if of the right kind, holds at least this many
     // elements.
     void atLeast(int position, unsigned __int128 needed);
+    // Input limits: two scalars, neither NaN, the lower not above the
+    // upper.
+    void limits(int lower, int upper);
     // A result of this size, if its rows, columns and elements stay within
     // 2^48 - 1, MATLAB's largest array.
     void result(uint64_t rows, uint64_t cols);
@@ -100,10 +102,19 @@ private:
     bool scalarKind(int position);
 };
 
-// A hysteresis module takes exactly `inputs` arguments and gives one
-// result, or up to maxResults; anything else is the one fault of the call.
-bool callCountsFault(const Call &call, int inputs, int maxResults, Expectation &e);
+// A hysteresis module takes exactly `inputs` arguments and gives from
+// minResults to maxResults results; anything else is the one fault of the
+// call.
+bool callCountsFault(const Call &call, int inputs, int minResults, int maxResults, Expectation &e);
 
 } // namespace fuzz
+
+// Each fuzz target's entry point: one call of the module per input.
+#define TOOLBOX_FUZZ_TARGET(module)                                                                                    \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)                                            \
+    {                                                                                                                  \
+        fuzz::run(module, data, size);                                                                                 \
+        return 0;                                                                                                      \
+    }
 
 #endif

@@ -9,7 +9,7 @@ enum { IN_N, IN_DT, IN_R, IN_A, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_X0, IN_
 fuzz::Expectation expect(const fuzz::Call &call)
 {
     fuzz::Expectation e;
-    if (fuzz::callCountsFault(call, IN_COUNT, 1, e)) return e;
+    if (fuzz::callCountsFault(call, IN_COUNT, 1, 1, e)) return e;
     fuzz::Rules rules(call, e);
     const uint64_t N = rules.count(IN_N);
     rules.scalar(IN_DT);
@@ -37,12 +37,8 @@ fuzz::Expectation expect(const fuzz::Call &call)
 }
 
 const fuzz::Module kModule = {
-    "simLogCreep", IN_COUNT, {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"}, expect};
+    "simLogCreep", {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"}, expect};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    fuzz::run(kModule, data, size);
-    return 0;
-}
+TOOLBOX_FUZZ_TARGET(kModule)

@@ -9,7 +9,7 @@ enum { IN_N, IN_DT, IN_R, IN_B, IN_P, IN_NPLAY, IN_X0, IN_U, IN_COUNT };
 fuzz::Expectation expect(const fuzz::Call &call)
 {
     fuzz::Expectation e;
-    if (fuzz::callCountsFault(call, IN_COUNT, 1, e)) return e;
+    if (fuzz::callCountsFault(call, IN_COUNT, 1, 1, e)) return e;
     fuzz::Rules rules(call, e);
     const uint64_t N = rules.count(IN_N);
     for (int position : {IN_DT, IN_B, IN_P}) rules.scalar(position);
@@ -28,12 +28,8 @@ fuzz::Expectation expect(const fuzz::Call &call)
     return e;
 }
 
-const fuzz::Module kModule = {"simPowCreep", IN_COUNT, {"N", "dt", "r", "b", "p", "nPlay", "x0", "u"}, expect};
+const fuzz::Module kModule = {"simPowCreep", {"N", "dt", "r", "b", "p", "nPlay", "x0", "u"}, expect};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    fuzz::run(kModule, data, size);
-    return 0;
-}
+TOOLBOX_FUZZ_TARGET(kModule)

@@ -35,10 +35,9 @@ fuzz::Expectation expect(const fuzz::Call &call)
     const uint64_t n = mxGetM(rules.arg(IN_N)), K = mxGetN(rules.arg(IN_B));
     const uint64_t M = mxGetM(rules.arg(IN_V)), Q = mxGetN(rules.arg(IN_V)), P = mxGetN(rules.arg(IN_X));
     // Positions inside the module are signed 32-bit.
-    const unsigned __int128 sizes[] = {n,     K,     M,     Q,     P,
-                                       (unsigned __int128)n * K, (unsigned __int128)M * Q,
-                                       (unsigned __int128)n * P, (unsigned __int128)Q * P,
-                                       (unsigned __int128)n * (n + 1)};
+    const unsigned __int128 nK = (unsigned __int128)n * K, MQ = (unsigned __int128)M * Q;
+    const unsigned __int128 nP = (unsigned __int128)n * P, QP = (unsigned __int128)Q * P;
+    const unsigned __int128 sizes[] = {n, K, M, Q, P, nK, MQ, nP, QP, (unsigned __int128)n * (n + 1)};
     for (unsigned __int128 s : sizes)
         if (s >= kIndexLimit) rules.sizeFault();
     if (mxGetM(rules.arg(IN_B)) != n) rules.fault(fuzz::kShapeId, IN_B);
@@ -60,21 +59,19 @@ fuzz::Expectation expect(const fuzz::Call &call)
         largest = std::max(largest, uint64_t(N[i]));
         vertices = std::min<unsigned __int128>(vertices * (uint64_t(N[i]) + 1), kIndexLimit);
     }
-    if (K < largest + 1) rules.fault(fuzz::kLengthId, IN_B);
+    if (K < largest + 1)
+        rules.fault(fuzz::kLengthId, IN_B);
     else
         for (uint64_t i = 0; i < n; ++i)
-            if (!validBreakpoints(mxGetPr(rules.arg(IN_B)), n, i, uint64_t(N[i]) + 1)) rules.fault(fuzz::kValueId, IN_B);
+            if (!validBreakpoints(mxGetPr(rules.arg(IN_B)), n, i, uint64_t(N[i]) + 1))
+                rules.fault(fuzz::kValueId, IN_B);
     if (M < vertices) rules.fault(fuzz::kLengthId, IN_V);
     rules.result(Q, P);
     return e;
 }
 
-const fuzz::Module kModule = {"simplexInterp", IN_COUNT, {"B", "N", "V", "L", "U", "X"}, expect};
+const fuzz::Module kModule = {"simplexInterp", {"B", "N", "V", "L", "U", "X"}, expect};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    fuzz::run(kModule, data, size);
-    return 0;
-}
+TOOLBOX_FUZZ_TARGET(kModule)

@@ -62,13 +62,17 @@ template <typename... Values>
     abort();
 }
 
-// The hysteresis modules take exactly requiredInputs arguments and give one
-// result, the compensators one or two (maxResults); the argument count is
-// checked first.
-inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs, int maxResults)
+// The hysteresis modules take exactly requiredInputs arguments and give
+// from minResults to maxResults results: the simulators one, the
+// compensators one or two, the compensators within input limits two. The
+// argument count is checked first.
+inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs, int minResults, int maxResults)
 {
     if (nrhs != requiredInputs) raise(kCallCountId, "Error! %d Input required.", requiredInputs);
-    if (nlhs < 1 || nlhs > maxResults) raise(kCallCountId, "%s", "Error! 1 Output required.");
+    if (nlhs < minResults || nlhs > maxResults) {
+        if (minResults == 1) raise(kCallCountId, "%s", "Error! 1 Output required.");
+        raise(kCallCountId, "Error! %d Outputs required.", minResults);
+    }
 }
 
 // For a module that reads its first requiredInputs arguments and ignores
@@ -79,13 +83,13 @@ inline void checkInputsAtLeast(int nrhs, int requiredInputs)
         raise(kCallCountId, "At least %d inputs required; got %d.", requiredInputs, nrhs);
 }
 
-// The arguments of a call that must pass exactly Count of them and ask for
-// one result, or up to MaxResults; names holds one name per position.
-template <int Count, int MaxResults = 1, size_t NameCount>
+// The arguments of a call that must pass exactly Count of them and ask
+// for one result; names holds one name per argument position.
+template <int Count, size_t NameCount>
 Arguments exactCall(int nlhs, int nrhs, const mxArray *prhs[], const char *const (&names)[NameCount])
 {
     static_assert(NameCount == Count, "one name per argument position");
-    checkCallCounts(nlhs, nrhs, Count, MaxResults);
+    checkCallCounts(nlhs, nrhs, Count, 1, 1);
     return {prhs, names};
 }
 

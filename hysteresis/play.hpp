@@ -1,43 +1,81 @@
-// The play operator (backlash) updates shared by the hysteresis modules.
-// -r is r with its sign bit flipped; a comparison with NaN is false, so a
-// NaN input, state or threshold leaves the operator where it is.
+// The play operator (backlash) shared by the hysteresis modules: its two
+// updates, over lanes of operators (simd.hpp), and the classification of
+// the compensators' one-pass inversion. -r is r with its sign bit flipped;
+// a comparison with NaN is false, so a NaN input, state or threshold leaves
+// the operator where it is.
 #ifndef TOOLBOX_PLAY_HPP
 #define TOOLBOX_PLAY_HPP
+
+#include "counttype.hpp"
+#include "simd.hpp"
 
 namespace play {
 
 // Simulator variant: strict comparisons, so e = +-r leaves the operator
-// unmoved. A moved state is written back into z; returns the new state.
-inline double forwardUpdate(double &z, double r, double v)
+// unmoved. Returns the new states.
+template <class V>
+TOOLBOX_LANES V forwardUpdate(const V &z, const V &r, double v)
 {
-    const double e = v - z;
-    if (e > r)
-        z = v - r;
-    else if (e < -r)
-        z = v + r;
-    return z;
+    const V e = v - z;
+    return e > r ? v - r : e < -r ? v + r : z;
 }
 
-enum class Push { up, down, none };
-
-// Compensator comparisons: non-strict, so e = +-r counts as pushed. The
-// one-pass inversion classifies with them, and the update moves by them.
-inline Push compensatorPush(double z, double r, double u)
+// Compensator variant: non-strict comparisons, so e = +-r moves it.
+template <class V>
+TOOLBOX_LANES V compensatorUpdate(const V &z, const V &r, double u)
 {
-    const double e = u - z;
-    if (e >= r) return Push::up;
-    if (e <= -r) return Push::down;
-    return Push::none;
+    const V e = u - z;
+    return e >= r ? u - r : e <= -r ? u + r : z;
 }
 
-// Compensator variant, in place.
-inline void compensatorUpdate(double &z, double r, double u)
-{
-    switch (compensatorPush(z, r, u)) {
-    case Push::up: z = u - r; break;
-    case Push::down: z = u + r; break;
-    case Push::none: break;
+// The sums that the one-pass inversion solves the output map with.
+struct PushSums {
+    double rUp = 0.0, wUp = 0.0, rDown = 0.0, wDown = 0.0, zHold = 0.0;
+};
+
+// Adds the terms of operators i ... i + W - 1 (W lanes of V) to the sums,
+// in increasing index.
+template <class V>
+struct PushTerms {
+    static TOOLBOX_LANES void at(count_t i, const double *r, const double *w, const double *z, double u0, PushSums *s)
+    {
+        const V threshold = simd::load<V>(r + i), weight = simd::load<V>(w + 1 + i), state = simd::load<V>(z + i);
+        const V e = u0 - state, none = V{};
+        const auto up = e >= threshold;
+        const auto down = simd::andNot(e <= -threshold, up);
+        const V rw = threshold * weight;
+        const V rUp = up ? rw : none, wUp = up ? weight : none, rDown = down ? rw : none, wDown = down ? weight : none,
+                zHold = up     ? none
+                        : down ? none
+                               : state * weight;
+        for (int l = 0; l < simd::kWidth<V>; ++l) {
+            s->rUp = s->rUp + simd::lane(rUp, l);
+            s->wUp = s->wUp + simd::lane(wUp, l);
+            s->rDown = s->rDown + simd::lane(rDown, l);
+            s->wDown = s->wDown + simd::lane(wDown, l);
+            s->zHold = s->zHold + simd::lane(zHold, l);
+        }
     }
+};
+
+// Classifies the operators against the first guess u0 with the
+// compensator's comparisons: with e = u0 - z[i], pushed up if e >= r[i],
+// else pushed down if e <= -r[i], else held (NaN included). A pushed-up
+// operator adds r[i]*w[i+1] to rUp and w[i+1] to wUp, a pushed-down one
+// the same to rDown and wDown, a held one z[i]*w[i+1] to zHold; each sum
+// runs from +0.0 in increasing i.
+//
+// Every operator adds to all five sums, +0.0 to the sums of the other
+// classes, so that the terms form in lanes and no branch depends on the
+// data. That keeps the bits: a sum started at +0.0 is never -0.0 (x + y
+// is -0.0 only when both are), and x + +0.0 is x for every other x, NaN
+// and infinities included.
+template <class V>
+TOOLBOX_LANES PushSums pushSums(const double *r, const double *w, const double *z, count_t nPlay, double u0)
+{
+    PushSums s;
+    simd::overRows<PushTerms, V>(nPlay, r, w, z, u0, &s);
+    return s;
 }
 
 } // namespace play

@@ -7,6 +7,8 @@
 % Compensation (feed-forward; the new state is the second result)
 %   invLogCreep    - Compensate the log-creep model: inputs for a desired output.
 %   invPowCreep    - Compensate the power-creep model (MATLAB on Windows: invPowCreepW).
+%   invLogCreepLimited - Compensate the log-creep model within the input range.
+%   invPowCreepLimited - Compensate the power-creep model within the input range.
 %
 % Model output (from a simulated state trajectory and its inputs)
 %   logCreepOutput - Output of the log-creep model from its simulated states.

@@ -38,8 +38,10 @@ end
 modules = {
     'simLogCreep',   'hysteresis/simLogCreep.cpp'
     'invLogCreep',   'hysteresis/invLogCreep.cpp'
+    'invLogCreepLimited', 'hysteresis/invLogCreepLimited.cpp'
     'simPowCreep',   'hysteresis/simPowCreep.cpp'
     'invPowCreep',   'hysteresis/invPowCreep.cpp'
+    'invPowCreepLimited', 'hysteresis/invPowCreepLimited.cpp'
     'simplexInterp', 'simplicial/simplexInterp.cpp'
     };
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;

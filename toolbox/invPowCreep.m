@@ -60,9 +60,17 @@ function varargout = invPowCreep(varargin)
 %     A zero linear gain w(1) gives an infinite first guess (every operator
 %     counts as dragged) or a NaN one (none does).
 %     With N = 0, U is 1-by-0 and z is left unchanged.
-%     In MATLAB on Windows the compiled module is invPowCreepW.mexw64:
-%     it takes the same arguments and gives the same bits, and this file
-%     passes calls of invPowCreep on to it there, so that either name works.
+%     In MATLAB on Windows the compiled module is invPowCreepW.mexw64: it
+%     takes the same arguments, and this file passes calls of invPowCreep
+%     on to it there, so that either name works. Every operation but pow
+%     gives the same bits on every platform; pow is the platform math
+%     library's, and Linux's and Windows' differ in the last bit for some
+%     bases with every exponent but 0 and 1, integral ones included (p = 2
+%     in about 0.1 % of bases, p = 3 in a quarter, p = 4 in half). Such a
+%     difference carries into the states and inputs that follow, and
+%     through the feedback of the compensation it can grow until the two
+%     platforms follow different trajectories; results agree to the bit
+%     across platforms for p = 0 and p = 1 (up to NaN signs).
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one or two results are required), MyToolbox:arg:count,
 %     MyToolbox:arg:type (also for a scalar that is empty, complex,

@@ -46,9 +46,16 @@ function varargout = simPowCreep(varargin)
 %     (up to the last bit of the drift, which invPowCreep forms with
 %     another order of multiplications, and an input exactly r(k) from a
 %     state, which invPowCreep counts as moving it); see the example.
-%     In MATLAB on Windows the compiled module is simPowCreepW.mexw64:
-%     it takes the same arguments and gives the same bits, and this file
-%     passes calls of simPowCreep on to it there, so that either name works.
+%     In MATLAB on Windows the compiled module is simPowCreepW.mexw64: it
+%     takes the same arguments, and this file passes calls of simPowCreep
+%     on to it there, so that either name works. Every operation but pow
+%     gives the same bits on every platform; pow is the platform math
+%     library's, and Linux's and Windows' differ in the last bit for some
+%     bases with every exponent but 0 and 1, integral ones included (p = 2
+%     in about 0.1 % of bases, p = 3 in a quarter, p = 4 in half). Such a
+%     difference carries into the states that follow, so results agree
+%     to the bit across platforms for p = 0 and p = 1 (up to NaN signs)
+%     and otherwise only to rounding.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one result is required), MyToolbox:arg:count,
 %     MyToolbox:arg:type (also for a scalar that is empty, complex,

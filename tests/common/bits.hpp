@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+// What 0/0 gives on x86-64: the default NaN, sign bit set and no payload,
+// which operations then pass on unchanged. Formed at run time, so that the
+// compiler cannot fold it into another NaN.
+inline const double kDefaultNaN = [] {
+    volatile double zero = 0.0;
+    return zero / zero;
+}();
+
 inline uint64_t bitsOf(double x)
 {
     uint64_t b;
@@ -33,6 +41,22 @@ inline ::testing::AssertionResult sameBits(const std::vector<double> &actual,
                << "size " << actual.size() << ", expected " << expected.size();
     for (size_t i = 0; i < actual.size(); ++i)
         if (bitsOf(actual[i]) != bitsOf(expected[i]))
+            return ::testing::AssertionFailure() << "element " << i << " is " << describe(actual[i])
+                                                 << ", expected " << describe(expected[i]);
+    return ::testing::AssertionSuccess();
+}
+
+// The same bits, except that any NaN matches any NaN: where two NaNs meet
+// in an operation, which one's sign and payload the result carries depends
+// on the operand order the compiler chose, which the source does not fix.
+inline ::testing::AssertionResult sameBitsOrNaNs(const std::vector<double> &actual,
+                                                 const std::vector<double> &expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure()
+               << "size " << actual.size() << ", expected " << expected.size();
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (bitsOf(actual[i]) != bitsOf(expected[i]) && !(actual[i] != actual[i] && expected[i] != expected[i]))
             return ::testing::AssertionFailure() << "element " << i << " is " << describe(actual[i])
                                                  << ", expected " << describe(expected[i]);
     return ::testing::AssertionSuccess();

@@ -9,13 +9,14 @@ struct CallCounts {
     int nrhs, nlhs;
 };
 
-// One argument too few or too many, none at all, no result or one more
-// than maxResults, and both counts wrong at once (the argument count is
-// reported then).
-inline std::vector<CallCounts> wrongCallCounts(int requiredInputs, int maxResults)
+// One argument too few or too many, none at all, one result fewer than
+// minResults or one more than maxResults, and both counts wrong at once
+// (the argument count is reported then).
+inline std::vector<CallCounts> wrongCallCounts(int requiredInputs, int minResults, int maxResults)
 {
-    return {{requiredInputs - 1, 1}, {requiredInputs + 1, 1},          {0, 1},
-            {requiredInputs, 0},     {requiredInputs, maxResults + 1}, {requiredInputs - 1, 0},
+    return {{requiredInputs - 1, minResults},     {requiredInputs + 1, minResults},
+            {0, minResults},                      {requiredInputs, minResults - 1},
+            {requiredInputs, maxResults + 1},     {requiredInputs - 1, minResults - 1},
             {requiredInputs + 1, maxResults + 1}};
 }
 

@@ -34,11 +34,14 @@ namespace {
 using cases::Argument;
 using cases::Case;
 
+// replay is null for the modules that call no pow whose value the platforms
+// may differ in: the log-creep cases keep to at most 23 decades, whose
+// powers of ten are exact everywhere.
 struct ModuleCases {
     const char *module;
-    void (*generate)(cases::CaseList &);
-    cases::Replayed (*replay)(std::vector<Argument> &); // null: no pow with non-integral exponents
-    int state;                                          // the state argument a replay advances, or -1
+    void (*generate)(cases::CaseList &);                // null: another module's generator adds them
+    cases::Replayed (*replay)(std::vector<Argument> &);
+    int state; // the state argument a replay advances, or -1
 };
 
 const ModuleCases kModules[] = {
@@ -46,6 +49,7 @@ const ModuleCases kModules[] = {
     {"invLogCreep", cases::invLogCreepCases, nullptr, -1},
     {"simPowCreep", cases::simPowCreepCases, cases::replaySimPowCreep, -1},
     {"invPowCreep", cases::invPowCreepCases, cases::replayInvPowCreep, 7},
+    {"invPowCreepLimited", nullptr, cases::replayInvPowCreepLimited, 7},
     {"simplexInterp", cases::simplexInterpCases, nullptr, -1},
 };
 
@@ -96,7 +100,8 @@ int generate(const char *path)
 {
     std::ofstream out(path, std::ios::binary);
     cases::CaseList list;
-    for (const ModuleCases &m : kModules) m.generate(list);
+    for (const ModuleCases &m : kModules)
+        if (m.generate) m.generate(list);
     for (const Case &c : list) {
         out << "case " << c.label << "\ncall " << c.module << ' ' << c.nlhs << ' ' << c.args.size() << '\n';
         for (const Argument &a : c.args) {

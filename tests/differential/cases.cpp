@@ -21,9 +21,9 @@ std::vector<double> Values::vector(size_t n, double low, double high)
 }
 
 void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
-                       int maxResults)
+                       int minResults, int maxResults)
 {
-    for (const CallCounts &c : wrongCallCounts(int(good.size()), maxResults)) {
+    for (const CallCounts &c : wrongCallCounts(int(good.size()), minResults, maxResults)) {
         std::vector<Argument> args = good;
         args.resize(size_t(c.nrhs), scalar(1.0));
         cases.push_back({module + " " + std::to_string(c.nrhs) + " arguments, " + std::to_string(c.nlhs) +
@@ -49,6 +49,28 @@ void addBadArrayCases(CaseList &cases, const std::string &module, const std::vec
             cases.push_back({module + " " + kind.label + " argument " + std::to_string(position + 1), module, 1,
                              args});
         }
+}
+
+} // namespace cases
+
+namespace cases {
+
+void addLimitedCases(CaseList &cases, size_t first, const std::string &module, Values &values)
+{
+    static const double inf = INFINITY;
+    static const double limits[][2] = {{-1.0, 1.0}, {0.0, 2.0}, {-inf, 0.5}, {0.25, inf}, {-inf, inf},
+                                       {1.0, 1.0},  {-2.0, -0.5}, {NAN, 1.0}, {0.0, NAN}, {2.0, 1.0}};
+    const size_t end = cases.size();
+    for (size_t i = first; i < end; ++i) {
+        Case limited = cases[i];
+        const double *pair = limits[values.count(sizeof limits / sizeof limits[0])];
+        limited.label = module + " " + cases[i].label.substr(cases[i].label.find(' ') + 1);
+        limited.module = module;
+        limited.nlhs = 2;
+        limited.args.push_back(scalar(pair[0]));
+        limited.args.push_back(scalar(pair[1]));
+        cases.push_back(limited);
+    }
 }
 
 } // namespace cases

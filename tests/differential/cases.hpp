@@ -79,9 +79,14 @@ private:
 // argument and result counts (hysteresis modules), and each of the given
 // array positions holding a non-double kind or an empty array.
 void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
-                       int maxResults);
+                       int minResults, int maxResults);
 void addBadArrayCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
                       const std::vector<int> &arrayPositions);
+
+// The cases of a compensator within input limits: every case from `first`
+// on (calls of the compensator with its full argument list), again with a
+// pair of limits appended, now and then a bad one, asking for two results.
+void addLimitedCases(CaseList &cases, size_t first, const std::string &module, Values &values);
 
 // One generator per module, each adding that module's cases.
 void simLogCreepCases(CaseList &cases);
@@ -90,8 +95,9 @@ void simPowCreepCases(CaseList &cases);
 void invPowCreepCases(CaseList &cases);
 void simplexInterpCases(CaseList &cases);
 
-// The power-creep modules call pow with non-integral exponents, where the
-// platforms' math libraries may differ in the last bit. Their kernels are
+// The power-creep modules call pow, where the platforms' math libraries
+// differ in the last bit for some bases with every exponent but 0 and 1,
+// integral ones included. Their kernels are
 // also built into the case runner with pow routed through replayPow, so a
 // case can be replayed with either platform's pow: a difference between
 // the two modules is then traced to pow, or shown to be something else.
@@ -107,6 +113,7 @@ struct Replayed {
 // does; arguments the module writes are written in args.
 Replayed replaySimPowCreep(std::vector<Argument> &args);
 Replayed replayInvPowCreep(std::vector<Argument> &args);
+Replayed replayInvPowCreepLimited(std::vector<Argument> &args);
 
 } // namespace cases
 

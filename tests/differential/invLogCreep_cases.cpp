@@ -67,7 +67,7 @@ void namedCases(CaseList &cases)
         truncated.N = N;
         add(cases, "N = " + std::to_string(N), truncated);
     }
-    addCallCountCases(cases, "invLogCreep", Call{}.arguments(), 2);
+    addCallCountCases(cases, "invLogCreep", Call{}.arguments(), 1, 2);
     addBadArrayCases(cases, "invLogCreep", Call{}.arguments(), {IN_R, IN_A, IN_W, IN_C, IN_STATE, IN_Y});
 }
 
@@ -99,7 +99,10 @@ void randomCases(CaseList &cases)
 void invLogCreepCases(CaseList &cases)
 {
     namedCases(cases);
+    const size_t first = cases.size();
     randomCases(cases);
+    Values values(20261226);
+    addLimitedCases(cases, first, "invLogCreepLimited", values);
 }
 
 } // namespace cases

@@ -1,6 +1,7 @@
 // simPowCreep and invPowCreep cases: the worked and edge cases of their
 // kernel and module tests, expressed as calls, then seeded random models
-// with mostly non-integral exponents; and the replays of both modules.
+// with integral and non-integral exponents; and the replays of both
+// modules.
 #include "cases.hpp"
 
 #include "counttype.hpp"
@@ -45,9 +46,11 @@ Model randomModel(Values &values, size_t nPlay)
 {
     Model m{double(nPlay), values.vector(nPlay, 0.05, 1.5), values.sometimesSpecial(values.uniform(0.0, 2.0)), 0,
             values.sometimesSpecial(values.uniform(0.001, 0.2))};
-    // Mostly non-integral exponents, now and then an integral one or 1.
-    const size_t kind = values.count(10);
-    m.p = kind == 0 ? 1.0 : kind == 1 ? 2.0 : values.sometimesSpecial(values.uniform(0.2, 3.5));
+    // Non-integral and integral exponents: the platforms' pow differ in the
+    // last bit for both (for p = 3 and 4 in a quarter to a half of the
+    // bases), except for p = 0 and 1.
+    const double integral[] = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, -1.0, -2.0};
+    m.p = values.count(10) < 4 ? integral[values.count(8)] : values.sometimesSpecial(values.uniform(0.2, 3.5));
     return m;
 }
 
@@ -69,7 +72,7 @@ void simPowCreepCases(CaseList &cases)
     add("negative threshold", simulatorCall({1, {-1.0}, 1.0, 2.5, 0.1}, 3, {0.0}, {1.0, 2.0}));
     add("no operators", simulatorCall({0, {}, 1.0, 2.0, 0.1}, 3, {}, {}));
     for (double N : {1.0, 3.9, 0.5, -0.7}) add("N = " + std::to_string(N), simulatorCall(one, N, {0.0}, {0.5, 0.5, 0.5}));
-    addCallCountCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), 1);
+    addCallCountCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), 1, 1);
     addBadArrayCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), {SIM_R, SIM_X0, SIM_U});
 
     Values values(20261223);
@@ -104,11 +107,12 @@ void invPowCreepCases(CaseList &cases)
     std::vector<Argument> noSamples = compensatorCall(still, {1.0, 1.0}, {0.25}, {});
     noSamples[INV_N] = scalar(0.7);
     add("N = 0.7", noSamples);
-    addCallCountCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}), 2);
+    addCallCountCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}), 1, 2);
     addBadArrayCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}),
                      {INV_R, INV_W, INV_Z, INV_Y});
 
     Values values(20261224);
+    const size_t first = cases.size();
     for (int trial = 0; trial < 300; ++trial) {
         const size_t nPlay = values.count(5), N = values.count(12);
         const Model m = randomModel(values, nPlay);
@@ -117,6 +121,7 @@ void invPowCreepCases(CaseList &cases)
                             values.vector(N, -3.0, 3.0)),
             1 + trial % 2);
     }
+    addLimitedCases(cases, first, "invPowCreepLimited", values);
 }
 
 namespace {
@@ -143,6 +148,17 @@ Replayed replayInvPowCreep(std::vector<Argument> &args)
     powcreep::compensateSamples(N, args[INV_DT].values[0], args[INV_R].values.data(), args[INV_W].values.data(),
                                 args[INV_B].values[0], args[INV_P].values[0], nPlay,
                                 args[INV_Z].values.data(), args[INV_Y].values.data(), out.result.data());
+    return out;
+}
+
+Replayed replayInvPowCreepLimited(std::vector<Argument> &args)
+{
+    const count_t N = countOf(args[INV_N]), nPlay = countOf(args[INV_NPLAY]);
+    Replayed out{1, size_t(N), std::vector<double>(size_t(N))};
+    powcreep::compensateWithin(InputLimits::within(args[INV_Y + 1].values[0], args[INV_Y + 2].values[0]), N,
+                               args[INV_DT].values[0], args[INV_R].values.data(), args[INV_W].values.data(),
+                               args[INV_B].values[0], args[INV_P].values[0], nPlay, args[INV_Z].values.data(),
+                               args[INV_Y].values.data(), out.result.data());
     return out;
 }
 

@@ -78,7 +78,7 @@ void namedCases(CaseList &cases)
         add(cases, "N = " + std::to_string(N), truncated);
     }
 
-    addCallCountCases(cases, "simLogCreep", Call{}.arguments(), 1);
+    addCallCountCases(cases, "simLogCreep", Call{}.arguments(), 1, 1);
     addBadArrayCases(cases, "simLogCreep", Call{}.arguments(), {IN_R, IN_A, IN_X0, IN_U});
 }
 

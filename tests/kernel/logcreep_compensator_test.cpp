@@ -11,10 +11,6 @@
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-// What 0/0 gives on the machine, with its sign; computed at run time so the
-// compiler cannot fold it into another NaN.
-volatile double zero = 0.0;
-const double kZeroByZero = zero / zero;
 
 struct Model {
     count_t nPlay, nDec, nCreep;
@@ -67,7 +63,7 @@ TEST(LogCreepCompensator, WorkedCases)
         {"one operator, then again from its state", onePlay, {0.0}, {3.0, 3.0}, {2.0, 2.0}, {1.0}},
         {"difference rounding onto the threshold moves", onePlay, {1e-17}, {1.0}, {1.0}, {0.0}},
         {"zero gain, infinite first guess pushes all up", zeroGain, {0, 0}, {3.0}, {u53}, {u53 - 1.0, u53 - 0.5}},
-        {"zero gain, NaN first guess holds all", zeroGain, {0, 0}, {0.0}, {kZeroByZero}, {0, 0}},
+        {"zero gain, NaN first guess holds all", zeroGain, {0, 0}, {0.0}, {kDefaultNaN}, {0, 0}},
         {"creep multiplied as (D*g)*dt", creepOnly, {0, 0}, {0.3}, {0.3}, {0.3 * 0.1, 0.003}},
         {"no state: y / w0 with -0 turned +0", nothing, {}, {-0.0, 3.0}, {0.0, 1.5}, {}},
         {"NaN desired output moves nothing", mixed, {0.25, -0.5}, {kNaN}, {kNaN}, {0.25, -0.5}},

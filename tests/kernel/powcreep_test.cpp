@@ -4,6 +4,7 @@
 // against the simulator: its inputs must reproduce the desired outputs.
 #include "powcreep.hpp"
 #include "bits.hpp"
+#include "play_reference.hpp"
 
 #include <cmath>
 #include <limits>
@@ -13,8 +14,6 @@ namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-// What x86-64 gives for 0/0; it then propagates unchanged.
-const double kDefaultNaN = -kNaN;
 
 struct Model {
     count_t nPlay;
@@ -283,9 +282,9 @@ TEST(PowCreepCompensator, SimulatorReproducesTheDesiredOutputs)
             const double firstGuess = (y[j] - S) / w[0];
             bool sameClasses = true, pushed = false;
             for (count_t k = 0; k < nPlay; ++k) {
-                const play::Push cls = play::compensatorPush(before[k], r[k], c.u[j]);
-                sameClasses = sameClasses && cls == play::compensatorPush(before[k], r[k], firstGuess);
-                pushed = pushed || cls != play::Push::none;
+                const reference::Push cls = reference::compensatorPush(before[k], r[k], c.u[j]);
+                sameClasses = sameClasses && cls == reference::compensatorPush(before[k], r[k], firstGuess);
+                pushed = pushed || cls != reference::Push::none;
             }
             if (!sameClasses) continue;
             double output = w[0] * c.u[j], scale = std::fabs(output) + std::fabs(y[j]);

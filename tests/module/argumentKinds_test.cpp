@@ -38,27 +38,30 @@ Array arrayOf(mxhostClass cls, mxComplexity complexity, bool sparse, size_t m, s
     return a;
 }
 
-// Every argument's values and the result's after a call, to compare two
+// Every argument's values and the results' after a call, to compare two
 // calls bit for bit.
 struct Effect {
     std::vector<std::vector<double>> arguments;
-    std::vector<double> result;
+    std::vector<std::vector<double>> results;
 };
 
-Effect effectOf(const std::string &module, const std::vector<const mxArray *> &argv,
+Effect effectOf(const ModuleDescription &module, const std::vector<const mxArray *> &argv,
                 const std::vector<Array> &doubleArgs)
 {
-    const mexhost::Outcome o = loadedModule(module).call(1, argv);
+    const mexhost::Outcome o = loadedModule(module.name).call(module.minResults, argv);
     EXPECT_FALSE(o.raised) << o.message;
     Effect e;
     for (const Array &a : doubleArgs) e.arguments.push_back(mexhost::values(a.get()));
-    if (!o.raised) e.result = mexhost::values(o.results[0].get());
+    if (!o.raised)
+        for (const Array &r : o.results) e.results.push_back(mexhost::values(r.get()));
     return e;
 }
 
 void expectSameEffect(const Effect &actual, const Effect &expected)
 {
-    EXPECT_TRUE(sameBits(actual.result, expected.result)) << "result";
+    ASSERT_EQ(actual.results.size(), expected.results.size());
+    for (size_t i = 0; i < actual.results.size(); ++i)
+        EXPECT_TRUE(sameBits(actual.results[i], expected.results[i])) << "result " << i + 1;
     ASSERT_EQ(actual.arguments.size(), expected.arguments.size());
     for (size_t i = 0; i < actual.arguments.size(); ++i)
         EXPECT_TRUE(sameBits(actual.arguments[i], expected.arguments[i])) << "argument " << i + 1 << " after the call";
@@ -106,7 +109,7 @@ TEST_P(ScalarArguments, WithoutARealFirstElementAreRefused)
             std::vector<Array> args = module().example();
             args[position] = arrayOf(kind.cls, kind.complexity, kind.sparse, kind.m, kind.n);
             SCOPED_TRACE(argument(position) + " = " + kind.label);
-            expectRefused(module().name, args, "MyToolbox:arg:type",
+            expectRefused(module().name, mexhost::view(args), module().minResults, "MyToolbox:arg:type",
                           argument(position) + " must be a real, non-empty numeric or logical value; it " +
                               kind.problem + ".");
         }
@@ -116,8 +119,8 @@ const struct {
     mxhostClass cls;
     const char *name;
 } kRealClasses[] = {
-    {MXHOST_DOUBLE, "double"}, {MXHOST_SINGLE, "single"}, {MXHOST_INT8, "int8"},     {MXHOST_UINT8, "uint8"},
-    {MXHOST_INT16, "int16"},   {MXHOST_UINT16, "uint16"}, {MXHOST_INT32, "int32"},   {MXHOST_UINT32, "uint32"},
+    {MXHOST_DOUBLE, "double"}, {MXHOST_SINGLE, "single"}, {MXHOST_INT8, "int8"},       {MXHOST_UINT8, "uint8"},
+    {MXHOST_INT16, "int16"},   {MXHOST_UINT16, "uint16"}, {MXHOST_INT32, "int32"},     {MXHOST_UINT32, "uint32"},
     {MXHOST_INT64, "int64"},   {MXHOST_UINT64, "uint64"}, {MXHOST_LOGICAL, "logical"}, {MXHOST_CHAR, "char"},
 };
 
@@ -127,7 +130,7 @@ const struct {
 TEST_P(ScalarArguments, OfAnyRealClassReadTheirFirstElement)
 {
     const std::vector<Array> reference = module().example();
-    const Effect expected = effectOf(module().name, mexhost::view(reference), reference);
+    const Effect expected = effectOf(module(), mexhost::view(reference), reference);
     for (int position : scalarPositions(module())) {
         const double value = mxGetScalar(module().example()[position].get());
         std::vector<std::pair<std::string, Array>> kinds;
@@ -142,7 +145,7 @@ TEST_P(ScalarArguments, OfAnyRealClassReadTheirFirstElement)
             std::vector<const mxArray *> argv = mexhost::view(args);
             argv[position] = kind.second.get();
             SCOPED_TRACE(argument(position) + " of " + kind.first);
-            expectSameEffect(effectOf(module().name, argv, args), expected);
+            expectSameEffect(effectOf(module(), argv, args), expected);
         }
     }
 }
@@ -159,11 +162,11 @@ TEST(FuzzFindings, AnEmptyResultComputesNothing)
 {
     const size_t points = 2147483647;
     std::vector<Array> args;
-    args.push_back(doubles(0, 1, {}));                                    // B
-    args.push_back(doubles(0, 1, {}));                                    // N
-    args.push_back(doubles(3, 0, {}));                                    // V: no outputs
-    args.push_back(doubles({0}));                                         // L
-    args.push_back(doubles({0}));                                         // U
+    args.push_back(doubles(0, 1, {}));                                           // B
+    args.push_back(doubles(0, 1, {}));                                           // N
+    args.push_back(doubles(3, 0, {}));                                           // V: no outputs
+    args.push_back(doubles({0}));                                                // L
+    args.push_back(doubles({0}));                                                // U
     args.push_back(mexhost::makeArray(MXHOST_DOUBLE, mxREAL, false, 0, points)); // X
     const mexhost::Outcome o = callModule("simplexInterp", args);
     ASSERT_FALSE(o.raised) << o.message;

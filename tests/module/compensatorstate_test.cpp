@@ -82,11 +82,12 @@ TEST_P(CompensatorState, TwoResultCallsPassingTheStateOnEqualOneCall)
     }
 }
 
+// The compensators that also update the state in place.
 std::vector<ModuleDescription> compensators()
 {
     std::vector<ModuleDescription> found;
     for (const ModuleDescription &m : moduleDescriptions())
-        if (m.state >= 0) found.push_back(m);
+        if (m.state >= 0 && m.minResults == 1) found.push_back(m);
     return found;
 }
 

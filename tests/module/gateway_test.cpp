@@ -26,7 +26,7 @@ protected:
 
     void expectRefused(const std::vector<Array> &args, const std::string &id, const std::string &message) const
     {
-        ::expectRefused(module().name, args, id, message);
+        ::expectRefused(module().name, mexhost::view(args), module().minResults, id, message);
     }
 };
 
@@ -35,7 +35,7 @@ TEST_P(GatewayContract, OneNamePerArgumentAndAValidExample)
     ASSERT_EQ(module().names.size(), size_t(module().inputs));
     const std::vector<Array> args = module().example();
     ASSERT_EQ(args.size(), size_t(module().inputs));
-    const mexhost::Outcome o = callModule(module().name, args);
+    const mexhost::Outcome o = callModule(module().name, args, module().minResults);
     ASSERT_FALSE(o.raised) << o.message;
     ASSERT_NE(o.results[0], nullptr);
     for (double v : mexhost::values(o.results[0].get())) EXPECT_NE(bitsOf(v), MXHOST_UNWRITTEN_BITS);
@@ -54,13 +54,16 @@ TEST_P(GatewayContract, CallCountsAreCheckedInputsFirst)
         }
         return;
     }
-    for (const CallCounts &c : wrongCallCounts(module().inputs, module().maxResults)) {
+    const std::string outputs = module().minResults == 1
+                                    ? std::string("Error! 1 Output required.")
+                                    : "Error! " + std::to_string(module().minResults) + " Outputs required.";
+    for (const CallCounts &c : wrongCallCounts(module().inputs, module().minResults, module().maxResults)) {
         std::vector<const mxArray *> argv = mexhost::view(args);
         argv.resize(size_t(c.nrhs), args[0].get());
         SCOPED_TRACE(testing::Message() << "nrhs " << c.nrhs << " nlhs " << c.nlhs);
         ::expectRefused(module().name, argv, c.nlhs, "MyToolbox:sim:nrhs",
                         c.nrhs != module().inputs ? "Error! " + std::to_string(module().inputs) + " Input required."
-                                                  : "Error! 1 Output required.");
+                                                  : outputs);
     }
 }
 

@@ -1,7 +1,7 @@
 // invPowCreep through the host: the in-place state, continuation across
 // calls, which arrays are read, count limits, and agreement with the
-// kernels.
-#include "powcreep.hpp"
+// reference kernels.
+#include "powcreep_reference.hpp"
 #include "bits.hpp"
 #include "moduletest.hpp"
 
@@ -109,7 +109,7 @@ std::vector<Array> randomCall(std::mt19937_64 &rng, count_t nPlay, const std::ve
                  {double(nPlay)}, randomValues(rng, nPlay, -1.0, 1.0), y});
 }
 
-TEST_F(InvPowCreep, AgreesWithTheKernelsOnRandomModels)
+TEST_F(InvPowCreep, AgreesWithTheReferenceOnRandomModels)
 {
     std::mt19937_64 rng(23);
     for (int trial = 0; trial < 20; ++trial) {
@@ -117,7 +117,7 @@ TEST_F(InvPowCreep, AgreesWithTheKernelsOnRandomModels)
         std::vector<Array> args = randomCall(rng, nPlay, randomValues(rng, rng() % 8, -3.0, 3.0));
         const std::vector<double> y = mexhost::values(args[IN_Y].get());
         std::vector<double> z = stateOf(args), u(y.size());
-        powcreep::compensateSamples(y.size(), mxGetScalar(args[IN_DT].get()), mxGetPr(args[IN_R].get()),
+        reference::powcreep::compensateSamples(y.size(), mxGetScalar(args[IN_DT].get()), mxGetPr(args[IN_R].get()),
                                     mxGetPr(args[IN_W].get()), mxGetScalar(args[IN_B].get()),
                                     mxGetScalar(args[IN_P].get()), nPlay, z.data(), y.data(), u.data());
         const mexhost::Outcome o = call(args);

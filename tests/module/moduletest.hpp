@@ -133,12 +133,12 @@ struct LengthRule {
 // What the gateway-contract suite knows of a module.
 struct ModuleDescription {
     const char *name;
-    // Hysteresis modules take exactly this many arguments and give one
-    // result (the compensators up to two); simplexInterp reads this many
-    // and ignores further ones.
+    // Hysteresis modules take exactly this many arguments and give from
+    // minResults to maxResults results; simplexInterp reads this many and
+    // ignores further ones.
     int inputs;
     bool exactCallCounts;
-    int maxResults;
+    int minResults, maxResults;
     std::vector<const char *> names;         // one per argument position
     std::vector<mexhost::Array> (*example)(); // a valid call
     std::vector<int> counts;                  // positions of count arguments

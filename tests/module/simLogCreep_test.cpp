@@ -1,6 +1,6 @@
 // simLogCreep through the host: the result, count conversion, which arrays
-// are read, size limits, and agreement with the kernel.
-#include "logcreep.hpp"
+// are read, size limits, and agreement with the reference kernel.
+#include "logcreep_reference.hpp"
 #include "bits.hpp"
 #include "moduletest.hpp"
 
@@ -115,7 +115,7 @@ TEST_F(SimLogCreep, ResultBeyond32BitPositionsIsRefused)
 }
 #endif
 
-TEST_F(SimLogCreep, AgreesWithTheKernelOnRandomModels)
+TEST_F(SimLogCreep, AgreesWithTheReferenceOnRandomModels)
 {
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> value(-2.0, 2.0), positive(0.0, 1.0);
@@ -133,7 +133,7 @@ TEST_F(SimLogCreep, AgreesWithTheKernelOnRandomModels)
             call(rows({{double(N)}, {dt}, r, a, {double(nDec)}, {tau}, {double(nPlay)}, {double(nCreep)}, x0, u}));
         ASSERT_FALSE(o.raised) << o.message;
         std::vector<double> expected(M * N);
-        logcreep::eulerC(N, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep, x0.data(), u.data(), expected.data());
+        reference::logcreep::eulerC(N, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep, x0.data(), u.data(), expected.data());
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), expected)) << "trial " << trial;
     }
 }

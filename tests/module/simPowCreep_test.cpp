@@ -1,6 +1,6 @@
 // simPowCreep through the host: the result, count conversion, which arrays
-// are read, and agreement with the kernel.
-#include "powcreep.hpp"
+// are read, and agreement with the reference kernel.
+#include "powcreep_reference.hpp"
 #include "bits.hpp"
 #include "moduletest.hpp"
 
@@ -76,7 +76,7 @@ TEST_F(SimPowCreep, ReadsOnlyTheArraysTheCountsNeed)
     }
 }
 
-TEST_F(SimPowCreep, AgreesWithTheKernelOnRandomModels)
+TEST_F(SimPowCreep, AgreesWithTheReferenceOnRandomModels)
 {
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> value(-2.0, 2.0), positive(0.05, 1.0);
@@ -91,7 +91,7 @@ TEST_F(SimPowCreep, AgreesWithTheKernelOnRandomModels)
         const mexhost::Outcome o = call(rows({{double(N)}, {dt}, r, {b}, {p}, {double(nPlay)}, x0, u}));
         ASSERT_FALSE(o.raised) << o.message;
         std::vector<double> expected(nPlay * N);
-        powcreep::eulerC(N, dt, r.data(), b, p, nPlay, x0.data(), u.data(), expected.data());
+        reference::powcreep::eulerC(N, dt, r.data(), b, p, nPlay, x0.data(), u.data(), expected.data());
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), expected)) << "trial " << trial;
     }
 }

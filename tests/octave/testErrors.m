@@ -69,28 +69,35 @@ end
 end
 
 function cases = callCountCases()
-% Each hysteresis module with arguments that would work, and the most
-% results it gives (the compensators: the inputs and the new state).
+% Each hysteresis module with arguments that would work, and the fewest
+% and most results it gives (the compensators: the inputs and the new
+% state; those within input limits always both).
 modules = {
-    'simLogCreep', {2, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], 3}, 1
-    'invLogCreep', {1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, zeros(1, 1), 3}, 2
-    'simPowCreep', {2, 0.1, 1, 0.5, 2, 1, 0, [1 5]}, 1
-    'invPowCreep', {1, 0.1, 1, [1 1], 0, 2, 1, zeros(1, 1), 3}, 2
+    'simLogCreep', {2, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], 3}, 1, 1
+    'invLogCreep', {1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, zeros(1, 1), 3}, 1, 2
+    'invLogCreepLimited', {1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, zeros(1, 1), 3, 0, 5}, 2, 2
+    'simPowCreep', {2, 0.1, 1, 0.5, 2, 1, 0, [1 5]}, 1, 1
+    'invPowCreep', {1, 0.1, 1, [1 1], 0, 2, 1, zeros(1, 1), 3}, 1, 2
+    'invPowCreepLimited', {1, 0.1, 1, [1 1], 0, 2, 1, zeros(1, 1), 3, 0, 5}, 2, 2
     };
 id = 'MyToolbox:sim:nrhs';
-outputs = 'Error! 1 Output required.';
 cases = cell(0, 5);
 for m = 1:size(modules, 1)
-    [name, args, most] = modules{m, :};
+    [name, args, fewest, most] = modules{m, :};
     inputs = sprintf('Error! %d Input required.', numel(args));
+    if fewest == 1
+        outputs = 'Error! 1 Output required.';
+    else
+        outputs = sprintf('Error! %d Outputs required.', fewest);
+    end
     cases = [cases; {
-        name, 1, args(1:end - 1), id, inputs
-        name, 1, [args, {0}], id, inputs
-        name, 1, {}, id, inputs
-        name, 0, args, id, outputs
+        name, fewest, args(1:end - 1), id, inputs
+        name, fewest, [args, {0}], id, inputs
+        name, fewest, {}, id, inputs
+        name, fewest - 1, args, id, outputs
         name, most + 1, args, id, outputs
         % Both counts wrong: the input count is reported.
-        name, 0, args(1:end - 1), id, inputs
+        name, fewest - 1, args(1:end - 1), id, inputs
         name, most + 1, [args, {0}], id, inputs
         }]; %#ok<AGROW>
 end
@@ -154,6 +161,13 @@ cases = {
     'invLogCreep', 1, with(logInv, 10, ''), 'MyToolbox:arg:type', ['Argument 10 (nCreep) ' notScalar 'it is empty.']
     'invPowCreep', 1, with(powInv, 6, @sin), 'MyToolbox:arg:type', ['Argument 6 (p) ' notScalar 'it is not numeric or logical.']
     'invPowCreep', 1, with(powInv, 5, complex(0.5, 0)), 'MyToolbox:arg:type', ['Argument 5 (b) ' notScalar 'it is complex.']
+    'invLogCreepLimited', 2, [logInv, {NaN, 1}], 'MyToolbox:arg:value', 'Argument 13 (uMin) must be a number; got nan.'
+    'invLogCreepLimited', 2, [logInv, {0, NaN}], 'MyToolbox:arg:value', 'Argument 14 (uMax) must be a number; got nan.'
+    'invLogCreepLimited', 2, [logInv, {2, 1}], 'MyToolbox:arg:value', 'Argument 13 (uMin) must not exceed argument 14 (uMax); got 2 and 1.'
+    'invLogCreepLimited', 2, [with(logInv, 5, [1 0.5]), {0, 1}], 'MyToolbox:arg:length', 'Argument 5 (w) must hold at least 3 elements (nPlay + 1); it holds 2.'
+    'invPowCreepLimited', 2, [powInv, {NaN, 1}], 'MyToolbox:arg:value', 'Argument 10 (uMin) must be a number; got nan.'
+    'invPowCreepLimited', 2, [powInv, {3, -Inf}], 'MyToolbox:arg:value', 'Argument 10 (uMin) must not exceed argument 11 (uMax); got 3 and -inf.'
+    'invPowCreepLimited', 2, [with(powInv, 8, 0), {0, 1}], 'MyToolbox:arg:length', 'Argument 8 (z) must hold at least 2 elements (nPlay); it holds 1.'
     'simplexInterp', 1, grid(1:5), 'MyToolbox:sim:nrhs', 'At least 6 inputs required; got 5.'
     'simplexInterp', 1, with(grid, 3, complex((1:6)')), 'MyToolbox:arg:type', 'Argument 3 (V) must be a real, full double array; it is complex.'
     'simplexInterp', 1, with(grid, 2, [2.5; 1]), 'MyToolbox:arg:value', 'Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5.'

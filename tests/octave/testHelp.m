@@ -15,13 +15,15 @@ examples = {
     'invLogCreep',    {'U1', 2, 's', 1, 'U2', 2},             {'invLogCreep'}
     'simPowCreep',    {'X', [0 0.05]},                        {'simPowCreep'}
     'invPowCreep',    {'U1', 2, 'z', 1, 'U2', 2},             {'invPowCreep'}
+    'invLogCreepLimited', {'U', [2 2.5], 's', 1.5},           {'invLogCreepLimited'}
+    'invPowCreepLimited', {'U', [2 2.5], 'z', 1.5},           {'invPowCreepLimited'}
     'simplexInterp',  {'Y', [1.25 4 1e99]},                   {'simplexInterp'}
     'logCreepOutput', {'y', [4 4.145]},                       {'simLogCreep'}
     'powCreepOutput', {'y', [1 1.025]},                       {'simPowCreep'}
     'fitLogCreep',    {'w', [0.1 0.05 0.02], 'c', 0.03},      {'simLogCreep'}
     'fitPowCreep',    {'w', [0.1 0.05 0.02]},                 {'simPowCreep'}
     };
-logCreepFunctions = {'simLogCreep', 'invLogCreep', 'logCreepOutput', 'fitLogCreep'};
+logCreepFunctions = {'simLogCreep', 'invLogCreep', 'invLogCreepLimited', 'logCreepOutput', 'fitLogCreep'};
 for m = 1:size(examples, 1)
     [name, expected, needed] = examples{m, :};
     if ~all(ismember(needed, modules))
