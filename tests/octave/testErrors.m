@@ -168,6 +168,7 @@ cases = {
     'invPowCreepLimited', 2, [powInv, {NaN, 1}], 'MyToolbox:arg:value', 'Argument 10 (uMin) must be a number; got nan.'
     'invPowCreepLimited', 2, [powInv, {3, -Inf}], 'MyToolbox:arg:value', 'Argument 10 (uMin) must not exceed argument 11 (uMax); got 3 and -inf.'
     'invPowCreepLimited', 2, [with(powInv, 8, 0), {0, 1}], 'MyToolbox:arg:length', 'Argument 8 (z) must hold at least 2 elements (nPlay); it holds 1.'
+    'invPowCreepLimited', 2, [powInv, {[], 1}], 'MyToolbox:arg:type', ['Argument 10 (uMin) ' notScalar 'it is empty.']
     'simplexInterp', 1, grid(1:5), 'MyToolbox:sim:nrhs', 'At least 6 inputs required; got 5.'
     'simplexInterp', 1, with(grid, 3, complex((1:6)')), 'MyToolbox:arg:type', 'Argument 3 (V) must be a real, full double array; it is complex.'
     'simplexInterp', 1, with(grid, 2, [2.5; 1]), 'MyToolbox:arg:value', 'Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5.'
