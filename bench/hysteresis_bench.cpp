@@ -19,6 +19,7 @@
 #include "logcreep.hpp"
 #include "powbases.hpp"
 #include "powversionpin.hpp"
+#include "paired.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -35,15 +36,11 @@
 
 namespace {
 
+using pairing::Goal;
+using pairing::Work;
 using mexhost::Array;
 using mexhost::doubles;
 using mexhost::scalar;
-
-// Something to time: run() handles `samples` samples.
-struct Work {
-    std::function<void()> run;
-    double samples;
-};
 
 // A call of a gateway with fixed arguments, asking for `results` results
 // (one or two), repeated `calls` times; reset, if given, first restores
@@ -76,38 +73,6 @@ mxhostGateway gateway(const std::string &file)
     std::unique_ptr<mexhost::Module> &m = loaded[file];
     if (!m) m = std::make_unique<mexhost::Module>(file);
     return reinterpret_cast<mxhostGateway>(m->symbol("mexFunction"));
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? NAN : v[v.size() / 2];
-}
-
-// Runs a and b alternately, in turns a-b and b-a, timing each run. The
-// counters hold each one's median time per sample and the medians of the
-// runs' ratio a/b and difference a - b per sample.
-void paired(benchmark::State &state, const Work &a, const Work &b)
-{
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ta, tb, ratio, difference;
-    auto time = [](const Work &w) {
-        const Clock::time_point start = Clock::now();
-        w.run();
-        return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / w.samples;
-    };
-    for (auto _ : state) {
-        const bool aFirst = ta.size() % 2 == 0;
-        const double first = time(aFirst ? a : b), second = time(aFirst ? b : a);
-        ta.push_back(aFirst ? first : second);
-        tb.push_back(aFirst ? second : first);
-        ratio.push_back(ta.back() / tb.back());
-        difference.push_back(ta.back() - tb.back());
-    }
-    state.counters["ns"] = median(ta);
-    state.counters["against_ns"] = median(tb);
-    state.counters["ratio"] = median(ratio);
-    state.counters["difference_ns"] = median(difference);
 }
 
 // A triangle wave from 0 to 10 and back every 200 samples, which sweeps
@@ -352,21 +317,10 @@ Work powCalls(std::vector<double> bases)
 
 // ---- the benchmarks and the table ----
 
-struct Goal {
-    std::string what, name, against;
-    double goal; // 0: no goal, a bound
-    bool difference;
-};
-
 std::vector<Goal> registerBenchmarks()
 {
     std::vector<Goal> goals;
-    auto add = [&](const Goal &g, const Work &a, const Work &b) {
-        benchmark::RegisterBenchmark(g.name.c_str(), [a, b](benchmark::State &s) {
-            paired(s, a, b);
-        })->Unit(benchmark::kMillisecond);
-        goals.push_back(g);
-    };
+    auto add = [&](const Goal &g, const Work &a, const Work &b) { pairing::add(goals, g, a, b); };
     const size_t N = kLogSamples;
     for (const LogModel &m : kLogModels) {
         const std::string label = std::string(m.label) + ", N = 1e5";
@@ -405,47 +359,6 @@ std::vector<Goal> registerBenchmarks()
     return goals;
 }
 
-// Keeps the counters of every run, by benchmark.
-class Table : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                for (const auto &counter : run.counters)
-                    runs_[run.run_name.function_name][counter.first].push_back(counter.second.value);
-    }
-
-    // The median over the runs of a benchmark's counter.
-    double value(const std::string &name, const std::string &counter) const
-    {
-        const auto found = runs_.find(name);
-        if (found == runs_.end()) return NAN;
-        const auto values = found->second.find(counter);
-        return values == found->second.end() ? NAN : median(values->second);
-    }
-
-private:
-    std::map<std::string, std::map<std::string, std::vector<double>>> runs_;
-};
-
-void printLine(const Table &t, const Goal &g)
-{
-    char measured[32], wanted[32] = "", verdict[16] = "";
-    const double ratio = t.value(g.name, "ratio"), difference = t.value(g.name, "difference_ns");
-    if (g.difference)
-        std::snprintf(measured, sizeof measured, "%+.0f ns", difference);
-    else
-        std::snprintf(measured, sizeof measured, "%.2fx", ratio);
-    if (g.goal > 0) {
-        std::snprintf(wanted, sizeof wanted, g.difference ? "<= %+.0f ns" : "<= %.1fx", g.goal);
-        std::snprintf(verdict, sizeof verdict, "%s", (g.difference ? difference : ratio) <= g.goal ? "met" : "missed");
-    }
-    std::printf("| %s | %.1f | %s | %.1f | %s | %s | %s |\n", g.what.c_str(), t.value(g.name, "ns"), g.against.c_str(),
-                t.value(g.name, "against_ns"), measured, wanted, verdict);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -453,15 +366,5 @@ int main(int argc, char **argv)
     // Large results stay on the heap between calls (see the top).
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const std::vector<Goal> goals = registerBenchmarks();
-    Table table;
-    benchmark::RunSpecifiedBenchmarks(&table);
-    benchmark::Shutdown();
-
-    std::printf("\n| measured (ns per sample, medians of paired runs) | ns | against | ns | ratio | goal | |\n"
-                "|---|---|---|---|---|---|---|\n");
-    for (const Goal &g : goals) printLine(table, g);
-    return 0;
+    return pairing::runBenchmarks(argc, argv, registerBenchmarks);
 }

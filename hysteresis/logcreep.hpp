@@ -6,7 +6,10 @@
 // creep element k of decade d at position nPlay + d*nCreep + k.
 //
 // The rate of a decade depends on d and tau alone, so each call forms it
-// once per decade, not once per step. Every row of the state is its own
+// once per decade, not once per step; a caller that steps one sample at a
+// time can form the rates, and the simulator's row constants, once
+// (DecadeRates, simulatorRowConstants) and pass them to each step
+// (Compensator, SimulatorSteps). Every row of the state is its own
 // recurrence, so the rows of a step run in lanes (simd.hpp); the path is
 // the fastest the processor has unless the caller names one, and every
 // path gives the same bits.
@@ -93,6 +96,19 @@ struct ForwardCreepRows {
     }
 };
 
+// One simulator step of the rows of a state: the play rows (forward
+// update) in column and next, creep rows creepFirst ... creepFirst +
+// creepRows - 1 from column into next, with the constants of each creep
+// row in aRow and qRow. column and next may be the same state, stepped in
+// place.
+template <class V>
+TOOLBOX_LANES void forwardStep(double *column, double *next, count_t playRows, const double *r, count_t creepFirst,
+                               count_t creepRows, const double *aRow, const double *qRow, double v)
+{
+    simd::overRows<ForwardRows, V>(playRows, column, next, r, v);
+    simd::overRows<ForwardCreepRows, V>(creepRows, column + creepFirst, next + creepFirst, aRow, qRow, v);
+}
+
 // The simulator caches a[k] and q = g(d)*dt for a block of up to kRowBlock
 // creep rows on the stack, so that the rows of a block run as one stretch
 // of lanes, across the decades; each further block steps through the
@@ -132,10 +148,8 @@ struct Simulator {
             if (n != 0) simulatorRowConstants(first, n, nCreep, a, tau, dt, aRow, qRow);
             const count_t playRows = first == 0 ? nPlay : 0;
             for (count_t j = 0; j + 1 < N; ++j) {
-                const double v = u[j];
-                double *column = out + j * M, *next = column + M;
-                simd::overRows<ForwardRows, V>(playRows, column, next, r, v);
-                simd::overRows<ForwardCreepRows, V>(n, column + nPlay + first, next + nPlay + first, aRow, qRow, v);
+                double *column = out + j * M;
+                forwardStep<V>(column, column + M, playRows, r, nPlay + first, n, aRow, qRow, u[j]);
             }
         }
     }
@@ -155,6 +169,16 @@ inline void eulerC(count_t N, double dt, const double *r, const double *a, count
 // of up to kDecadeBlock decades per call, on the stack; those of any further
 // decade are formed again at every step.
 constexpr count_t kDecadeBlock = 64;
+
+// The rates g(d) of the decades: those of the first `cached` decades formed
+// beforehand into g, any further one at each use.
+struct DecadeRates {
+    const double *g;
+    count_t cached;
+    double tau;
+
+    double operator[](count_t d) const { return d < cached ? g[d] : decadeRate(d, tau); }
+};
 
 // Play rows of a compensator step, in place.
 template <class V>
@@ -190,18 +214,47 @@ struct CreepSum {
     }
 };
 
+// The n steps of a state in place driven by u[0] ... u[n-1], with the
+// constants of all creep rows prepared (simulatorRowConstants from row 0).
+// When states is given, column j of it (M rows) receives what column j of
+// eulerC holds: the state the model output for u[j] is formed from, the
+// play states after u[j] and the creep states before the step. When y is
+// given, y[j] receives that output, (w[0]*u[j] + P) + C, P summing
+// w[i+1]*z[i] over the play states and C the creep sum of the compensator
+// (CreepSum), each from +0.0 in increasing index.
+template <class V>
+struct SimulatorSteps {
+    static TOOLBOX_LANES void run(count_t n, const double *u, double *state, double *states, double *y, const double *w,
+                                  const double *c, count_t nDec, count_t nPlay, count_t nCreep, const double *r,
+                                  const double *aRow, const double *qRow)
+    {
+        const count_t creepRows = nDec * nCreep, M = nPlay + creepRows;
+        for (count_t j = 0; j < n; ++j) {
+            const double v = u[j];
+            double creepSum = 0.0;
+            if (y) simd::overRows<CreepSum, V>(nCreep, state + nPlay, c, nDec, nCreep, &creepSum);
+            double *column = state;
+            if (states) {
+                column = states + j * M;
+                for (count_t p = 0; p < M; ++p) column[p] = state[p];
+            }
+            forwardStep<V>(column, state, nPlay, r, nPlay, creepRows, aRow, qRow, v);
+            if (y) {
+                double playSum = 0.0;
+                for (count_t i = 0; i < nPlay; ++i) playSum = playSum + w[i + 1] * state[i];
+                y[j] = (w[0] * v + playSum) + creepSum;
+            }
+        }
+    }
+};
+
 template <class V>
 struct Compensator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *a, const double *w,
-                                  const double *c, count_t nDec, double tau, count_t nPlay, count_t nCreep,
+                                  const double *c, count_t nDec, DecadeRates g, count_t nPlay, count_t nCreep,
                                   double *state, const double *y, double *out, InputLimits limits)
     {
-        // Without samples nothing is read.
-        if (N == 0) return;
         double *x = state + nPlay;
-        double g[kDecadeBlock];
-        const count_t cached = nDec < kDecadeBlock ? nDec : kDecadeBlock;
-        for (count_t d = 0; d < cached; ++d) g[d] = decadeRate(d, tau);
         for (count_t i = 0; i < N; ++i) {
             // The input that makes the model output y[i] from the present
             // state: the first guess assumes no play operator moves, the
@@ -221,30 +274,35 @@ struct Compensator {
             // One step of the model driven by u.
             simd::overRows<CompensatorRows, V>(nPlay, state, r, u);
             for (count_t d = 0; d < nDec; ++d)
-                simd::overRows<CompensatorCreepRows, V>(nCreep, x + d * nCreep, a,
-                                                        d < cached ? g[d] : decadeRate(d, tau), u, dt);
+                simd::overRows<CompensatorCreepRows, V>(nCreep, x + d * nCreep, a, g[d], u, dt);
         }
     }
 };
 
-// Compensates the N desired outputs y into out, sample by sample, leaving
-// in state the state after the last sample. The state length must stay
-// below 2^31.
-inline void compensateSamples(count_t N, double dt, const double *r, const double *a, const double *w, const double *c,
-                              count_t nDec, double tau, count_t nPlay, count_t nCreep, double *state, const double *y,
-                              double *out, simd::Path path = simd::fastestPath())
-{
-    simd::run<Compensator>(path, N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y, out, InputLimits::none());
-}
-
-// The same within the input limits: each input is clamped (a NaN one
-// becomes the safe input) before it is stored into out and drives the step,
-// so that state follows the inputs returned.
+// Compensates the N desired outputs y into out, sample by sample, within
+// the input limits, leaving in state the state after the last sample: each
+// input is clamped (a NaN one becomes the safe input) before it is stored
+// into out and drives the step, so that state follows the inputs returned.
+// The state length must stay below 2^31.
 inline void compensateWithin(const InputLimits &limits, count_t N, double dt, const double *r, const double *a,
                              const double *w, const double *c, count_t nDec, double tau, count_t nPlay, count_t nCreep,
                              double *state, const double *y, double *out, simd::Path path = simd::fastestPath())
 {
-    simd::run<Compensator>(path, N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y, out, limits);
+    // Without samples nothing is read.
+    if (N == 0) return;
+    double g[kDecadeBlock];
+    const count_t cached = nDec < kDecadeBlock ? nDec : kDecadeBlock;
+    for (count_t d = 0; d < cached; ++d) g[d] = decadeRate(d, tau);
+    simd::run<Compensator>(path, N, dt, r, a, w, c, nDec, DecadeRates{g, cached, tau}, nPlay, nCreep, state, y, out,
+                           limits);
+}
+
+// The same without limits.
+inline void compensateSamples(count_t N, double dt, const double *r, const double *a, const double *w, const double *c,
+                              count_t nDec, double tau, count_t nPlay, count_t nCreep, double *state, const double *y,
+                              double *out, simd::Path path = simd::fastestPath())
+{
+    compensateWithin(InputLimits::none(), N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y, out, path);
 }
 
 } // namespace logcreep

@@ -73,6 +73,25 @@ struct ForwardDrifts {
     }
 };
 
+// One simulator step driven by v, step being dt*c: the play updates in
+// column, the drifted states into next (which may be column: in place).
+// When playSum is given, the terms w[k+1]*z' of the moved states z' are
+// added to it in increasing k, as the model output sums them.
+template <class V>
+TOOLBOX_LANES void forwardStep(double *column, double *next, const double *r, count_t nPlay, double v, double p,
+                               double step, const double *w, double *playSum)
+{
+    double base[kBlock], power[kBlock];
+    for (count_t first = 0; first < nPlay; first += kBlock) {
+        const count_t n = blockLength(first, nPlay);
+        simd::overRows<ForwardBases, V>(n, column + first, r + first, v, base);
+        if (playSum)
+            for (count_t k = first; k < first + n; ++k) *playSum = *playSum + w[k + 1] * column[k];
+        powers(base, n, p, power);
+        simd::overRows<ForwardDrifts, V>(n, column + first, next + first, power, v, step);
+    }
+}
+
 template <class V>
 struct Simulator {
     static TOOLBOX_LANES void run(count_t N, double dt, const double *r, double b, double p, count_t nPlay,
@@ -84,17 +103,33 @@ struct Simulator {
         // huge N from spinning through empty iterations.
         if (nPlay == 0) return;
         const double step = dt * c;
-        double base[kBlock], power[kBlock];
         for (count_t j = 0; j + 1 < N; ++j) {
-            const double v = u[j];
             double *column = out + j * nPlay;
-            double *next = column + nPlay;
-            for (count_t first = 0; first < nPlay; first += kBlock) {
-                const count_t n = blockLength(first, nPlay);
-                simd::overRows<ForwardBases, V>(n, column + first, r + first, v, base);
-                powers(base, n, p, power);
-                simd::overRows<ForwardDrifts, V>(n, column + first, next + first, power, v, step);
+            forwardStep<V>(column, column + nPlay, r, nPlay, u[j], p, step, nullptr, nullptr);
+        }
+    }
+};
+
+// The n steps of the states z in place driven by u[0] ... u[n-1], step
+// being dt*c. When states is given, column j of it (nPlay rows) receives
+// what column j of eulerC holds: the play outputs for u[j]. When y is given,
+// y[j] receives the model output for u[j], w[0]*u[j] + P, P summing
+// w[k+1]*z' over those outputs from +0.0 in increasing k.
+template <class V>
+struct SimulatorSteps {
+    static TOOLBOX_LANES void run(count_t n, const double *u, double *z, double *states, double *y, const double *w,
+                                  count_t nPlay, const double *r, double p, double step)
+    {
+        for (count_t j = 0; j < n; ++j) {
+            const double v = u[j];
+            double *column = z;
+            if (states) {
+                column = states + j * nPlay;
+                for (count_t k = 0; k < nPlay; ++k) column[k] = z[k];
             }
+            double playSum = 0.0;
+            forwardStep<V>(column, z, r, nPlay, v, p, step, w, y ? &playSum : nullptr);
+            if (y) y[j] = w[0] * v + playSum;
         }
     }
 };
@@ -143,17 +178,26 @@ inline void compensatorDrifts(double *z, const double *r, const double *w, count
     }
 }
 
+// The play sum of the states z: w[k+1]*z[k] from +0.0 in increasing k.
+inline double playSum(const double *w, const double *z, count_t nPlay)
+{
+    double sum = 0.0;
+    for (count_t k = 0; k < nPlay; ++k) sum = sum + w[k + 1] * z[k];
+    return sum;
+}
+
+// The samples of the compensator, c being the drift factor and *sum the
+// play sum of z, which it leaves as that of the state after the last
+// sample.
 template <class V>
 struct Compensator {
-    static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *w, double b, double p,
-                                  count_t nPlay, double *z, const double *y, double *out, InputLimits limits)
+    static TOOLBOX_LANES void run(count_t N, double dt, const double *r, const double *w, double c, double p,
+                                  count_t nPlay, double *z, const double *y, double *out, InputLimits limits,
+                                  double *sum)
     {
-        // Without samples nothing is read.
-        if (N == 0) return;
         // c in every lane, as the first pass loads it.
-        const double c = b / (p - 1.0), cLanes[4] = {c, c, c, c};
-        double playSum = 0.0;
-        for (count_t k = 0; k < nPlay; ++k) playSum = playSum + w[k + 1] * z[k];
+        const double cLanes[4] = {c, c, c, c};
+        double playSum = *sum;
         double base[kBlock], factor[kBlock];
         for (count_t i = 0; i < N; ++i) {
             const double target = y[i];
@@ -168,6 +212,7 @@ struct Compensator {
                 compensatorDrifts(z + first, r + first, w + 1 + first, n, base, factor, u, p, dt, &playSum);
             }
         }
+        *sum = playSum;
     }
 };
 
@@ -181,21 +226,24 @@ struct Compensator {
 // and is formed once; each operator's update uses only its own state and
 // the input, so each block of operators drifts right after its play
 // updates, and the play sum of the next sample is formed as the drifted
-// states come. nPlay must fit int32_t.
+// states come. Within the input limits, each input is clamped (a NaN one
+// becomes the safe input) before it is stored into out and drives the step,
+// so that z follows the inputs returned. nPlay must fit int32_t.
+inline void compensateWithin(const InputLimits &limits, count_t N, double dt, const double *r, const double *w,
+                             double b, double p, count_t nPlay, double *z, const double *y, double *out,
+                             simd::Path path = simd::fastestPath())
+{
+    // Without samples nothing is read.
+    if (N == 0) return;
+    double sum = playSum(w, z, nPlay);
+    simd::run<Compensator>(path, N, dt, r, w, b / (p - 1.0), p, nPlay, z, y, out, limits, &sum);
+}
+
+// The same without limits.
 inline void compensateSamples(count_t N, double dt, const double *r, const double *w, double b, double p, count_t nPlay,
                               double *z, const double *y, double *out, simd::Path path = simd::fastestPath())
 {
-    simd::run<Compensator>(path, N, dt, r, w, b, p, nPlay, z, y, out, InputLimits::none());
-}
-
-// The same within the input limits: each input is clamped (a NaN one
-// becomes the safe input) before it is stored into out and drives the step,
-// so that z follows the inputs returned.
-inline void compensateWithin(const InputLimits &limits, count_t N, double dt, const double *r, const double *w, double b,
-                             double p, count_t nPlay, double *z, const double *y, double *out,
-                             simd::Path path = simd::fastestPath())
-{
-    simd::run<Compensator>(path, N, dt, r, w, b, p, nPlay, z, y, out, limits);
+    compensateWithin(InputLimits::none(), N, dt, r, w, b, p, nPlay, z, y, out, path);
 }
 
 } // namespace powcreep

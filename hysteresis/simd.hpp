@@ -132,14 +132,25 @@ __attribute__((target("avx2"), noinline)) void runAvx2(Args... args)
 }
 #endif
 
-// The fastest path this processor runs; the processor is asked once.
+// The fastest path this processor runs, asked of the processor at every
+// call: for callers that keep the answer themselves.
+inline Path detectPath()
+{
+#if TOOLBOX_SIMD_X86
+    return cpuHasAvx2() ? Path::avx2 : Path::sse2;
+#else
+    return Path::scalar;
+#endif
+}
+
+// The same, the processor asked once.
 inline Path fastestPath()
 {
 #if TOOLBOX_SIMD_X86
     static int found = -1;
     int path = __atomic_load_n(&found, __ATOMIC_RELAXED);
     if (path < 0) {
-        path = int(cpuHasAvx2() ? Path::avx2 : Path::sse2);
+        path = int(detectPath());
         __atomic_store_n(&found, path, __ATOMIC_RELAXED);
     }
     return Path(path);
@@ -148,12 +159,12 @@ inline Path fastestPath()
 #endif
 }
 
-// Runs Kernel<V>::run(args...) with the lane type of the path; a path the
-// build or the processor lacks gives way to the fastest one there is.
+// Runs Kernel<V>::run(args...) with the lane type of a path this processor
+// runs (one that detectPath returned, or a slower one); off x86-64 every
+// path is the scalar one.
 template <template <class> class Kernel, class... Args>
-inline void run(Path path, Args... args)
+TOOLBOX_LANES void runOn(Path path, Args... args)
 {
-    if (path > fastestPath()) path = fastestPath();
 #if TOOLBOX_SIMD_X86
     if (path == Path::avx2) return runAvx2<Kernel>(args...);
     if (path != Path::scalar) return Kernel<Pair>::run(args...);
@@ -161,6 +172,15 @@ inline void run(Path path, Args... args)
     (void)path;
 #endif
     Kernel<double>::run(args...);
+}
+
+// The same for any path: one the build or the processor lacks gives way
+// to the fastest one there is.
+template <template <class> class Kernel, class... Args>
+inline void run(Path path, Args... args)
+{
+    if (path > fastestPath()) path = fastestPath();
+    runOn<Kernel>(path, args...);
 }
 
 } // namespace simd

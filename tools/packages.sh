@@ -11,6 +11,10 @@ TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w
 # The sanitizer build and the fuzzers: clang 14 with its sanitizer and
 # libFuzzer runtimes.
 TOOLBOX_SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
+# The C library's ARM cross builds: aarch64 Linux, tested under qemu-user,
+# and a Cortex-M7 with newlib (about 165 MB to fetch, 1.2 GB installed,
+# most of it newlib's libraries for every Arm core).
+TOOLBOX_ARM_PACKAGES=(gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user gcc-arm-none-eabi libnewlib-arm-none-eabi)
 
 # Each argument is a package, or alternatives "a|b|c" of which one is
 # enough; the first is installed when none is.
