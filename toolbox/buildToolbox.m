@@ -36,11 +36,12 @@ end
 % One row per module: name and source. The Windows file names come from
 % windowsNames.txt beside this file.
 modules = {
-    'simLogCreep',   'hysteresis/simLogCreep.cpp'
-    'invLogCreep',   'hysteresis/invLogCreep.cpp'
-    'simPowCreep',   'hysteresis/simPowCreep.cpp'
-    'invPowCreep',   'hysteresis/invPowCreep.cpp'
-    'simplexInterp', 'simplicial/simplexInterp.cpp'
+    'simLogCreep',    'hysteresis/simLogCreep.cpp'
+    'invLogCreep',    'hysteresis/invLogCreep.cpp'
+    'simPowCreep',    'hysteresis/simPowCreep.cpp'
+    'invPowCreep',    'hysteresis/invPowCreep.cpp'
+    'simplexInterp',  'simplicial/simplexInterp.cpp'
+    'simplexWeights', 'simplicial/simplexWeights.cpp'
     };
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 gatewayDir = fullfile(root, 'gateway');

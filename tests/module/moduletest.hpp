@@ -134,8 +134,8 @@ struct LengthRule {
 struct ModuleDescription {
     const char *name;
     // Hysteresis modules take exactly this many arguments and give one
-    // result (the compensators up to two); simplexInterp reads this many
-    // and ignores further ones.
+    // result (the compensators up to two); the simplicial modules read
+    // this many and ignore further ones.
     int inputs;
     bool exactCallCounts;
     int maxResults;

@@ -16,6 +16,7 @@ examples = {
     'simPowCreep',    {'X', [0 0.05]},                        {'simPowCreep'}
     'invPowCreep',    {'U1', 2, 'z', 1, 'U2', 2},             {'invPowCreep'}
     'simplexInterp',  {'Y', [1.25 4 1e99]},                   {'simplexInterp'}
+    'simplexWeights', {'G', [1 4 0; 2 4 0; 4 4 0], 'W', [0.5 1 NaN; 0.25 0 NaN; 0.25 0 NaN], 'y', 1.25}, {'simplexWeights'}
     'logCreepOutput', {'y', [4 4.145]},                       {'simLogCreep'}
     'powCreepOutput', {'y', [1 1.025]},                       {'simPowCreep'}
     'fitLogCreep',    {'w', [0.1 0.05 0.02], 'c', 0.03},      {'simLogCreep'}
