@@ -44,11 +44,12 @@ function varargout = simplexWeights(varargin)
 %
 %   Notes:
 %     With no dimensions (N empty, 0-by-1) every point has G = 1 and W = 1.
-%     W is computed only when asked for; G alone costs the same walk.
-%     A point costs time in proportion to n*log(n); scratch memory of the
-%     order of n*K is taken once per call. The number of grid vertices
-%     prod(N + 1), like every size, must stay below 2^31. Arguments after
-%     the fifth are ignored; only the first two results are written.
+%     W is made only when asked for. Both modules run the same cell search
+%     and simplex walk. A point costs time in proportion to n*log(n);
+%     scratch memory of the order of n*K is taken once per call. The
+%     number of grid vertices prod(N + 1), like every size, must stay
+%     below 2^31. Arguments after the fifth are ignored; only the first two
+%     results are written.
 %     Errors, raised before anything is computed, as for simplexInterp:
 %     MyToolbox:sim:nrhs for fewer than five arguments; MyToolbox:arg:type
 %     for an argument that is not a real, full double array;
