@@ -76,6 +76,26 @@ inline Simplices vertexWeights(const Grid &g, const std::vector<double> &X, simp
     return s;
 }
 
+// The reference kernel's vertex numbers and weights of the same points.
+inline Simplices vertexWeightsReference(const Grid &g, const std::vector<double> &X, int32_t P = -1)
+{
+    if (P < 0) P = int32_t(X.size() / g.n);
+    size_t bytes[reference::kScratchBuffers];
+    reference::scratchBytes(g.n, g.K, bytes);
+    std::vector<std::vector<double>> storage;
+    void *blocks[reference::kScratchBuffers];
+    for (int b = 0; b < reference::kScratchBuffers; ++b) {
+        storage.emplace_back((bytes[b] + sizeof(double) - 1) / sizeof(double));
+        blocks[b] = storage.back().data();
+    }
+    Simplices s;
+    s.G.resize(size_t(g.n + 1) * P);
+    s.W.resize(s.G.size());
+    reference::vertexWeights(g.B.data(), g.N.data(), g.L.data(), g.U.data(), X.data(), g.n, P,
+                             reference::Scratch(blocks), s.G.data(), s.W.data());
+    return s;
+}
+
 // The Q-by-P sums that the vertex numbers and weights give for the grid's
 // V: for each output, +0.0 plus weight times vertex value, vertex by
 // vertex in order, weights of 0 left out; 1e99 where a point's first

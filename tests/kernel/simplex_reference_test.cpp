@@ -197,16 +197,18 @@ TEST_P(SimplexKernelAgainstReference, GivesTheSameBitsOnRandomGrids)
     for (int s = 0; s < kSpacings; ++s) EXPECT_GT(inDomain[s], points[s] / 8) << kSpacingNames[s];
 }
 
-// The vertex numbers and weights give the reference's sums for every V:
-// summed in order from +0.0, weights of 0 left out. Every number of a point
-// in the domain lies in the grid; a point out of domain has numbers 0 and
-// weights NaN; weights lie in [0, 1] and are never -0.0; the numbers alone
-// are the same.
+// The vertex numbers and weights are the reference's, and give the
+// reference's sums for every V: summed in order from +0.0, weights of 0
+// left out. Every number of a point in the domain lies in the grid; a
+// point out of domain has numbers 0 and weights NaN; weights lie in
+// [0, 1] and are never -0.0; the numbers alone are the same.
 TEST_P(SimplexKernelAgainstReference, VertexWeightsGiveTheReferenceSums)
 {
     const uint64_t noWeight = bitsOf(std::numeric_limits<double>::quiet_NaN());
     forEachRandomCase([&](const Grid &g, const std::vector<double> &X, int32_t P, Spacing) {
-        const Simplices s = vertexWeights(g, X, GetParam().path, P);
+        const Simplices s = vertexWeights(g, X, GetParam().path, P), expected = vertexWeightsReference(g, X, P);
+        ASSERT_TRUE(sameBits(s.G, expected.G)) << "vertex numbers";
+        ASSERT_TRUE(sameBits(s.W, expected.W)) << "weights";
         ASSERT_TRUE(sameBits(combine(g, s), evaluateReference(g, X, P)));
         ASSERT_TRUE(sameBits(vertexWeights(g, X, GetParam().path, P, false).G, s.G));
         double vertices = 1;
