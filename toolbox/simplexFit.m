@@ -44,19 +44,19 @@ function [V, report] = simplexFit(B, N, L, U, X, Y, varargin)
 %   dimension, and lambda = 1e-6 detail finer than a fifth of the range.
 %   Second differences vanish on every affine map, so data from an affine
 %   map are reproduced to rounding whatever lambda; they also vanish on
-%   every multilinear map (such as x*y), which the samples must then fix:
-%   the fit is the least-squares multilinear fit plus a correction, and
-%   for a lambda so large that the correction is below rounding (lambda
-%   times the second-difference term's trace above 1e14 times the data
-%   term's) it is the multilinear fit alone, the limit of large lambda.
+%   every multilinear map (such as x*y), which the samples must then fix.
 %   Where they do not (all samples on one line of a 2-D grid, or fewer
 %   samples than such maps), the combinations they leave open (seen with a
 %   mean square below 1e-6 of the data's weight, their functions scaled to
 %   [-1, 1]) are chosen so that the map has the least first-difference
 %   energy: it is continued as flat as the rest allows, and
-%   report.undetermined counts them. (A first-difference term of 1e-10 of
+%   report.undetermined counts them (a first-difference term of 1e-10 of
 %   the data term's weight, or 1e-14 of lambda's term, keeps the equations
-%   definite meanwhile.)
+%   definite meanwhile). The fit is the least-squares multilinear fit plus
+%   a correction; for a lambda so large that the correction is below
+%   rounding (lambda times the second-difference term's trace above 1e14
+%   times the data term's) it is the multilinear fit alone, the limit of
+%   large lambda.
 %
 %   Results:
 %     V       M-by-Q vertex values, M = prod(N + 1), laid out as
@@ -85,7 +85,9 @@ function [V, report] = simplexFit(B, N, L, U, X, Y, varargin)
 %     preconditioner, to a relative residual of 1e-8: memory and time grow
 %     in proportion to M + P (10^6 vertices and 10^6 samples take about
 %     10 s and 0.9 GB in two dimensions, 20 s and 1.3 GB in three, on one
-%     core). Each lambda candidate costs one more fit.
+%     core). Each lambda candidate costs one more fit. Should the solver
+%     stop after 500 iterations short of that residual, it warns
+%     (MyToolbox:fit:notConverged) and returns what it has.
 %     Errors: those of simplexWeights for the first five arguments
 %     (MyToolbox:arg:* for the grid, bounds and points), MyToolbox:sim:nrhs
 %     for fewer than six arguments, MyToolbox:arg:type for Y or an option

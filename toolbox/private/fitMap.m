@@ -61,6 +61,11 @@ if stiffness <= 1e14 * dataTrace
     clear data
     [V, solver.iterations, solver.relres] = multigridSolve(levels, b, 1e-8, 500);
     clear levels
+    if solver.relres > 1e-8
+        warning('MyToolbox:fit:notConverged', ['simplexFit: the solver stopped after %d ' ...
+            'iterations at a relative residual of %.3g, above the 1e-8 sought.'], ...
+            solver.iterations, solver.relres);
+    end
 end
 for q = 1:Q
     V(:, q) = V(:, q) + kronProduct(grid.basis, c(:, q));
