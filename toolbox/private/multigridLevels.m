@@ -3,10 +3,14 @@ function levels = multigridLevels(grid, data, lambda, epsilon)
 %   operator H = DATA + LAMBDA*R + EPSILON*E on GRID (mapGrid), R and E
 %   the grid's second- and first-difference energies (gridEnergy).
 %   Each coarser grid keeps every other breakpoint (and the last) of each
-%   dimension with three or more; its operator is the data term carried
-%   over by linear interpolation plus R and E of the coarse grid, and
-%   corrections come back by cubic interpolation, which suits the
-%   fourth-order R. The coarsest level holds a Cholesky factor: at most
+%   dimension with three or more whose mean spacing is within twice the
+%   finest (along much coarser dimensions the energy couples too weakly
+%   for the smoother, so those wait until the others have caught up); its
+%   operator is the data term carried over by linear interpolation plus R
+%   and E of the coarse grid, and corrections come back by cubic
+%   interpolation, which suits the fourth-order R. On grids whose spacing
+%   changes abruptly the iterations grow. The coarsest level holds a
+%   Cholesky factor: at most
 %   4096 vertices, a grid at most 4 vertices thick across its longest
 %   dimension (banded, so factored at a cost in proportion to its size), or
 %   one that cannot be coarsened.
@@ -22,7 +26,9 @@ while true
     end
     level = struct('lower', tril(H), 'upper', triu(H), 'diagonal', full(diag(H)), 'transfer', [], ...
         'factor', [], 'order', []);
+    spacing = 1 ./ max(grid.k - 1, 1);
     coarsened = grid.k >= 3;
+    coarsened = coarsened & spacing <= 2 * min([spacing(coarsened), Inf]);
     if grid.M <= 4096 || grid.M / max(grid.k) <= 4 || ~any(coarsened)
         [level.factor, failed, level.order] = chol(H);
         if failed
