@@ -278,9 +278,9 @@ inline count_t checkedProduct(count_t a, count_t b, const char *what)
     return count_t(a * b);
 }
 
-// Creates the rows-by-cols real result, stores it in the first result slot
-// and returns its data.
-inline double *createResult(mxArray *plhs[], count_t rows, count_t cols)
+// Creates the rows-by-cols real result, stores it in result slot `slot`
+// (the first unless given) and returns its data.
+inline double *createResult(mxArray *plhs[], count_t rows, count_t cols, int slot = 0)
 {
     if (uint64_t(rows) > kMaxDimension || uint64_t(cols) > kMaxDimension)
         raise(kSizeId, "The %llu-by-%llu result has more than %llu rows or columns, the most a MATLAB or Octave "
@@ -289,8 +289,8 @@ inline double *createResult(mxArray *plhs[], count_t rows, count_t cols)
     if (cols != 0 && uint64_t(rows) > kMaxElements / uint64_t(cols))
         raise(kSizeId, "The %llu-by-%llu result has more elements than this platform can address.",
               (unsigned long long)rows, (unsigned long long)cols);
-    plhs[0] = mxCreateDoubleMatrix(rows, cols, mxREAL);
-    return mxGetPr(plhs[0]);
+    plhs[slot] = mxCreateDoubleMatrix(rows, cols, mxREAL);
+    return mxGetPr(plhs[slot]);
 }
 
 // The state a compensator advances: with one result the state argument
