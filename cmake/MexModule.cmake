@@ -70,7 +70,10 @@ function(toolbox_add_module name)
     SUFFIX ${TOOLBOX_MODULE_SUFFIX}
     LINKER_LANGUAGE C
     LIBRARY_OUTPUT_DIRECTORY ${TOOLBOX_OUTPUT_DIR})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # The sanitizers' runtime comes with the program that loads the module.
+  if(NOT TOOLBOX_SANITIZE)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   if(WIN32)
     # The .def file limits the exports to mexFunction; the linker names the
     # export directory after the output file. Imports follow link order:

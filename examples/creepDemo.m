@@ -10,15 +10,19 @@ function creepDemo(outDir)
 %   on the stage, compensated and with a linear calibration. A second scan
 %   reaches to the ends of the stage's travel, where the compensated drive
 %   would leave the amplifier's range: invLogCreepLimited compensates
-%   within the range, against clipping the drive after the fact. It writes
-%   five PNG plots into the current folder: the fit as a hysteresis loop,
-%   the tracking errors over time, the drive against the amplifier's range,
-%   the scan within the range, and a simplicial correction map
-%   (simplexInterp) over its domain.
+%   within the range, against clipping the drive after the fact. Then it
+%   fits a correction map of the stage's positioning errors over its 2-D
+%   range from noisy measurements at scattered points (simplexFit) and
+%   applies it (simplexInterp), printing the positioning error with and
+%   without it. It writes five PNG plots into the current folder: the fit
+%   as a hysteresis loop, the tracking errors over time, the drive against
+%   the amplifier's range, the scan within the range, and the correction
+%   map (the measured points, the fitted map, the fit's residual and the
+%   error left after correction).
 %   creepDemo(OUTDIR) writes them into OUTDIR.
 %   Runs headless (octave-cli) as well as in MATLAB or the Octave GUI.
 %
-%   See also fitLogCreep, invLogCreep, simLogCreep, logCreepOutput, simplexInterp.
+%   See also fitLogCreep, invLogCreep, simLogCreep, logCreepOutput, simplexFit, simplexInterp.
 if nargin < 1
     outDir = pwd;
 end
@@ -252,34 +256,85 @@ writePng(f, file);
 end
 
 function correctionMap(file)
-% A position-dependent gain correction over the stage's 100 um by 100 um
-% range, on a 5-by-4 grid with uneven spacing in y, evaluated on a 1 um
-% grid over its domain; outside the domain the map gives 1e99.
-if ~isBuilt('simplexInterp')
-    fprintf('simplexInterp is not built, correction map skipped\n');
+% The stage's positioning errors over its 100 um by 100 um range, measured
+% (with 3 nm of noise) at 2000 scattered points outside a corner that a
+% fixture hides; simplexFit fits a correction map of both errors on a
+% 21-by-21 grid (5 um spacing), choosing lambda by the error at held-out
+% points, and simplexInterp applies it: the stage is sent to c - e(c) for
+% the position c wanted, e the fitted error.
+if ~isBuilt('simplexInterp') || ~isBuilt('simplexWeights')
+    fprintf('simplexInterp or simplexWeights is not built, correction map skipped\n');
     return
 end
-bx = [0 25 50 75 100];
-by = [0 20 60 100 0];
-[gx, gy] = ndgrid(bx, by(1:4));
-V = 1 + 0.04 * sin(pi * gx(:) / 100) .* (1 - gy(:) / 100) + 0.03 * (gy(:) / 100) .^ 2;
+% The stage's errors (nm) at a position (um): a scale error and bow in x,
+% a rotation of the y axis, and a periodic error of 20 um pitch.
+trueError = @(p) [0.3 * p(1, :) + 40 * (p(2, :) / 100) .^ 2 + 4 * sin(2 * pi * p(1, :) / 20); ...
+    -0.2 * p(2, :) + 0.25 * p(1, :) + 25 * (p(1, :) / 100) .* (p(2, :) / 100)];
+rand('state', 3); %#ok<RAND>
+randn('state', 3); %#ok<RAND>
+measured = 100 * rand(2, 2600);
+measured = measured(:, ~(measured(1, :) > 70 & measured(2, :) > 70));
+measured = measured(:, 1:2000);
+noise = 3;
+errors = trueError(measured) + noise * randn(2, 2000);
+B = repmat(0:5:100, 2, 1);
+N = [20; 20];
+[V, fit] = simplexFit(B, N, [0 0], [100 100], measured, errors, 'lambda', 10 .^ (-12:-5));
+fprintf(['simplexFit: %d measured points (noise %g nm), %d vertices, %d of them without a ' ...
+    'measurement; lambda %.3g chosen by held-out error; residual RMS %.1f and %.1f nm\n'], ...
+    numel(fit.samples), noise, size(V, 1), numel(fit.emptyVertices), fit.lambda, fit.residualRms);
+
+% Apply: the position reached when sending each wanted position c of a
+% 1 um grid, uncorrected and corrected.
 [px, py] = ndgrid(0:100, 0:100);
-Y = simplexInterp([bx; by], [4; 3], V, [0 0], [100 100], [px(:)'; py(:)']);
-outside = simplexInterp([bx; by], [4; 3], V, [0 0], [100 100], [-1 50 101; 50 101 50]);
-fprintf('simplexInterp: %d points of the domain, gain %.4f to %.4f; outside it %g\n', ...
-    numel(Y), min(Y), max(Y), outside(1));
+wanted = [px(:)'; py(:)'];
+fitted = simplexInterp(B, N, V, [0 0], [100 100], wanted);
+sent = wanted - 1e-3 * fitted;
+before = trueError(wanted);
+after = 1e3 * (sent - wanted) + trueError(sent);
+fprintf('  positioning error over the range: RMS %.1f nm uncorrected, %.1f nm corrected (max %.1f nm)\n', ...
+    rms(before(:)), rms(after(:)), max(abs(after(:))));
+
 f = figure('visible', 'off');
-imagesc(0:100, 0:100, reshape(Y, size(px))');
-axis xy;
-axis image;
-colourBar = colorbar();
-ylabel(colourBar, 'gain correction');
+subplot(2, 2, 1);
+plot(measured(1, :), measured(2, :), 'b.', 'markersize', 4);
 hold on;
-plot(gx(:), gy(:), 'wo', 'markersize', 6);
+plot([70 70 100], [100 70 70], 'r-', 'linewidth', 2);
+axis([0 100 0 100]);
+axis square;
 xlabel('x (um)');
 ylabel('y (um)');
-title('gain correction over the stage range (circles: grid vertices)');
-writePng(f, file, [7 6]);
+title(sprintf('%d measured points (red: hidden corner)', numel(fit.samples)));
+subplot(2, 2, 2);
+mapImage(px, fitted(1, :), 'fitted map of the x error (nm)');
+subplot(2, 2, 3);
+% The residuals of both errors against the density of the noise.
+edges = -12:12;
+counts = histc(fit.residual(:), edges);
+bar(edges, counts, 'histc');
+hold on;
+centres = edges + 0.5;
+density = numel(fit.residual) * exp(-centres .^ 2 / (2 * noise ^ 2)) / (noise * sqrt(2 * pi));
+plot(centres, density, 'r-', 'linewidth', 2);
+xlim([-12 12]);
+xlabel('measured - fitted (nm)');
+ylabel('residuals (x and y) per nm');
+title(sprintf('fit residual: RMS %.1f nm in x, %.1f nm in y (red: the noise)', fit.residualRms));
+subplot(2, 2, 4);
+mapImage(px, after(1, :), sprintf('x error after correction (nm), RMS %.1f', rms(after(1, :))));
+writePng(f, file, [11 9]);
+end
+
+function mapImage(px, values, label)
+% VALUES over the 1 um grid of PX as an image with its colour bar.
+imagesc(0:100, 0:100, reshape(values, size(px))');
+axis xy;
+axis square;
+colourBar = colorbar();
+ylabel(colourBar, 'nm');
+xlabel('x (um)');
+ylabel('y (um)');
+title(label);
 end
 
 function writePng(f, file, inches)

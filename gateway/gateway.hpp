@@ -29,12 +29,17 @@ constexpr const char *kValueId = "MyToolbox:arg:value";
 
 constexpr count_t kMaxCount = std::numeric_limits<count_t>::max();
 
+// Largest row or column count of a result: MATLAB's largest array on
+// 64-bit hosts has 2^48 - 1 elements, and Octave's signed 64-bit index holds
+// that too.
+constexpr uint64_t kMaxDimension = (uint64_t(1) << 48) - 1;
+
 // Largest element count of a result: positions are count_t values on
-// Windows, and byte sizes must fit size_t on Linux.
+// Windows; elsewhere MATLAB's limit again.
 #ifdef _WIN32
 constexpr uint64_t kMaxElements = uint64_t(1) << 31;
 #else
-constexpr uint64_t kMaxElements = SIZE_MAX / sizeof(double);
+constexpr uint64_t kMaxElements = kMaxDimension;
 #endif
 
 // The arguments of one call together with their names, indexed alike:
@@ -97,10 +102,27 @@ Arguments leadingArguments(int nrhs, const mxArray *prhs[], const char *const (&
     return {prhs, names};
 }
 
+// A scalar or count argument is read as its first element, of any numeric
+// class; logical reads as 0 or 1 and char as its character code. Anything
+// without a real first element to read is refused.
+inline void checkScalar(const Arguments &args, int index)
+{
+    const mxArray *a = args.values[index];
+    const char *problem = !(mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a)) ? "is not numeric or logical"
+                          : mxIsComplex(a) ? "is complex"
+                          : mxIsSparse(a) ? "is sparse"
+                          : mxGetNumberOfElements(a) == 0 ? "is empty"
+                          : nullptr;
+    if (problem)
+        raise(kTypeId, "Argument %d (%s) must be a real, non-empty numeric or logical value; it %s.",
+              index + 1, args.names[index], problem);
+}
+
 // A count argument truncated toward zero; anything that is not finite, is
 // -1 or less, or does not fit count_t is refused.
 inline count_t countArgument(const Arguments &args, int index)
 {
+    checkScalar(args, index);
     const double value = mxGetScalar(args.values[index]);
     const double limit = double(kMaxCount) + 1.0;
     if (!(value > -1.0 && value < limit))
@@ -111,6 +133,7 @@ inline count_t countArgument(const Arguments &args, int index)
 
 inline double scalarArgument(const Arguments &args, int index)
 {
+    checkScalar(args, index);
     return mxGetScalar(args.values[index]);
 }
 
@@ -255,15 +278,19 @@ inline count_t checkedProduct(count_t a, count_t b, const char *what)
     return count_t(a * b);
 }
 
-// Creates the rows-by-cols real result, stores it in the first result slot
-// and returns its data.
-inline double *createResult(mxArray *plhs[], count_t rows, count_t cols)
+// Creates the rows-by-cols real result, stores it in result slot `slot`
+// (the first unless given) and returns its data.
+inline double *createResult(mxArray *plhs[], count_t rows, count_t cols, int slot = 0)
 {
+    if (uint64_t(rows) > kMaxDimension || uint64_t(cols) > kMaxDimension)
+        raise(kSizeId, "The %llu-by-%llu result has more than %llu rows or columns, the most a MATLAB or Octave "
+              "array can have.", (unsigned long long)rows, (unsigned long long)cols,
+              (unsigned long long)kMaxDimension);
     if (cols != 0 && uint64_t(rows) > kMaxElements / uint64_t(cols))
         raise(kSizeId, "The %llu-by-%llu result has more elements than this platform can address.",
               (unsigned long long)rows, (unsigned long long)cols);
-    plhs[0] = mxCreateDoubleMatrix(rows, cols, mxREAL);
-    return mxGetPr(plhs[0]);
+    plhs[slot] = mxCreateDoubleMatrix(rows, cols, mxREAL);
+    return mxGetPr(plhs[slot]);
 }
 
 // The state a compensator advances: with one result the state argument

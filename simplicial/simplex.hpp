@@ -30,6 +30,11 @@
 // or above its upper bound, in no cell (beyond the breakpoints, or NaN), or
 // in a cell wider than the largest double, where it has no finite position.
 //
+// The cell search and the simplex walk are one piece (walkSimplex, and
+// simplicesOfFourPoints in lanes) that serves both the evaluation and the
+// vertex weights (vertexWeights): each point's n + 1 vertex numbers and
+// weights in the walk's order, from which any V's sums follow as above.
+//
 // The sums read V as given, column by column, or from a copy of V with the
 // Q outputs of each vertex side by side, whose reads touch up to Q times
 // fewer cache lines; the copy is taken where it is no larger than the
@@ -53,6 +58,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
+#include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -336,21 +342,26 @@ inline void fillOutOfDomain(double *y, int32_t Q)
     for (int32_t q = 0; q < Q; ++q) y[q] = kOutOfDomain;
 }
 
-// The Q outputs y at the point x (n coordinates); steps holds n, terms
-// n + 1.
-inline void evaluatePoint(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *x, Step *steps,
-                          Term *terms, double *y)
+// The simplex of the point x (n coordinates), the piece that evaluation
+// and the vertex weights share: the cell and position along each
+// dimension, the order of the positive normalised coordinates (steps holds
+// n), then the walk from the cell's lower corner, calling
+// visit(k, weight, vertex) for vertex k = 0, 1, ..., count - 1 in order.
+// Returns that count (1 + the number of positive normalised coordinates),
+// or 0 without a visit where x is out of domain. Every weight is a positive
+// double or +0.0, the last never 0; every vertex lies in the grid.
+template <typename Visit>
+inline int32_t walkSimplex(const Axis *axes, int32_t n, const double *x, Step *steps, Visit &&visit)
 {
     uint32_t vertex = 0;
     int32_t moving = 0;
     for (int32_t j = 0; j < n; ++j) {
         const Axis &a = axes[j];
         int32_t k;
-        if (x[j] < a.lower || x[j] > a.upper || !findCell(a, x[j], guessCell(a, x[j]), &k))
-            return fillOutOfDomain(y, Q);
+        if (x[j] < a.lower || x[j] > a.upper || !findCell(a, x[j], guessCell(a, x[j]), &k)) return 0;
         const double *b = a.breakpoints + k;
         const double width = b[1] - b[0];
-        if (a.infiniteWidth && k != a.last && !(width < kInfinity)) return fillOutOfDomain(y, Q);
+        if (a.infiniteWidth && k != a.last && !(width < kInfinity)) return 0;
         const double z = (x[j] - b[0]) / width;
         vertex += uint32_t(k) * a.stride;
         if (z > 0.0) steps[moving++] = {z, a.stride};
@@ -358,16 +369,27 @@ inline void evaluatePoint(const Axis *axes, int32_t n, const VertexValues &V, in
     sortSteps(steps, moving);
 
     // The last vertex weighs the smallest positive coordinate, or 1 with
-    // none: never 0.
-    int32_t count = 0;
+    // none.
     double previous = 1.0;
     for (int32_t k = 0; k < moving; ++k) {
-        const double weight = previous - steps[k].z;
-        if (weight != 0.0) terms[count++] = {weight, vertex};
+        visit(k, previous - steps[k].z, vertex);
         vertex += steps[k].stride;
         previous = steps[k].z;
     }
-    terms[count++] = {previous, vertex};
+    visit(moving, previous, vertex);
+    return moving + 1;
+}
+
+// The Q outputs y at the point x (n coordinates); steps holds n, terms
+// n + 1.
+inline void evaluatePoint(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *x, Step *steps,
+                          Term *terms, double *y)
+{
+    int32_t count = 0;
+    const auto keep = [&](int32_t, double weight, uint32_t vertex) {
+        if (weight != 0.0) terms[count++] = {weight, vertex};
+    };
+    if (!walkSimplex(axes, n, x, steps, keep)) return fillOutOfDomain(y, Q);
 
     for (int32_t q = 0; q < Q; ++q) {
         const double *output = V.values + size_t(q) * V.outputStride;
@@ -384,6 +406,49 @@ inline void evaluatePoints(const Axis *axes, int32_t n, const VertexValues &V, i
     for (int32_t p = first; p < P; ++p)
         evaluatePoint(axes, n, V, Q, X + size_t(p) * size_t(n), scratch.steps, scratch.terms,
                       Y + size_t(p) * size_t(Q));
+}
+
+// The vertex numbers and weights of a point out of domain: number 0, which
+// no vertex has, and weight NaN.
+constexpr double kNoVertex = 0.0;
+
+inline void markOutOfDomain(int32_t rows, double *g, double *w)
+{
+    for (int32_t k = 0; k < rows; ++k) g[k] = kNoVertex;
+    if (w)
+        for (int32_t k = 0; k < rows; ++k) w[k] = std::numeric_limits<double>::quiet_NaN();
+}
+
+// The n + 1 vertex numbers (1-based, as doubles) g and weights w of the
+// point x, in the walk's order (w may be null: numbers only). A vertex of
+// weight 0 carries the number of the vertex before it (vertex 0, the
+// cell's lower corner, its own), so that every number lies in the grid and
+// ties of coordinates, taken in either order, give the same numbers.
+inline void weighPoint(const Axis *axes, int32_t n, const double *x, Step *steps, double *g, double *w)
+{
+    double number = kNoVertex;
+    const auto write = [&](int32_t k, double weight, uint32_t vertex) {
+        if (k == 0 || weight != 0.0) number = double(vertex) + 1.0;
+        g[k] = number;
+        if (w) w[k] = weight;
+    };
+    const int32_t count = walkSimplex(axes, n, x, steps, write);
+    if (!count) return markOutOfDomain(n + 1, g, w);
+    // Beyond the last positive coordinate the walk stays at its last vertex.
+    for (int32_t k = count; k <= n; ++k) {
+        g[k] = number;
+        if (w) w[k] = 0.0;
+    }
+}
+
+// Points first..P-1 of X, one at a time, into their columns of G and W.
+inline void weighPoints(const Axis *axes, int32_t n, const double *X, int32_t first, int32_t P, const Scratch &scratch,
+                        double *G, double *W)
+{
+    const size_t rows = size_t(n) + 1;
+    for (int32_t p = first; p < P; ++p)
+        weighPoint(axes, n, X + size_t(p) * size_t(n), scratch.steps, G + size_t(p) * rows,
+                   W ? W + size_t(p) * rows : nullptr);
 }
 
 #ifdef SIMPLEX_LANES
@@ -486,12 +551,19 @@ SIMPLEX_AVX2 inline __m256d sumRowChunk(const double w[][4], const int32_t start
     return sum;
 }
 
-// Four points of X with kDims dimensions into their columns of Y, reading
-// V by vertex rows or by columns; inlined into the loop over the groups,
-// with its loops over dimensions and vertices unrolled.
-template <int32_t kDims, bool kRows>
-SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const Axis *axes, const VertexValues &V,
-                                                                           int32_t Q, const double *X, double *Y)
+// The simplices of four points of X with kDims dimensions, one per lane:
+// the lanes inside the domain, and vertex k's weight and vertex number (a
+// double: exact below 2^53) in weight[k] and vertex[k], k = 0..kDims, as
+// the walk of walkSimplex forms them; false, with nothing else written,
+// where no lane is inside. All kDims normalised coordinates take part in
+// the order: after the positive ones, the walk steps in the dimensions of
+// zero coordinate (perhaps beyond the grid) with weights of +-0.0. This is
+// the piece that evaluation and the vertex weights share in lanes; inlined
+// into each, with its loops over dimensions and vertices unrolled.
+template <int32_t kDims>
+SIMPLEX_AVX2 inline __attribute__((always_inline)) bool
+simplicesOfFourPoints(const Axis *axes, const double *X, __m256d *inside, __m256d weight[kDims + 1],
+                      __m256d vertex[kDims + 1])
 {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     __m256d coordinates[kDims];
@@ -502,15 +574,15 @@ SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const
     }
     if (kDims % 2) coordinates[kDims - 1] = loadStrided(X + kDims - 1, kDims);
 
-    __m256d inside = allLanes(), vertex = zero;
+    __m256d in = allLanes(), corner = zero;
     Lanes steps[kDims];
 #pragma GCC unroll 8
     for (int32_t j = 0; j < kDims; ++j) {
         const Axis &a = axes[j];
         const __m256d x = coordinates[j], last = _mm256_set1_pd(a.lastAsDouble);
-        inside = _mm256_andnot_pd(_mm256_or_pd(_mm256_cmp_pd(x, _mm256_set1_pd(a.lower), _CMP_LT_OQ),
-                                               _mm256_cmp_pd(x, _mm256_set1_pd(a.upper), _CMP_GT_OQ)),
-                                  inside);
+        in = _mm256_andnot_pd(_mm256_or_pd(_mm256_cmp_pd(x, _mm256_set1_pd(a.lower), _CMP_LT_OQ),
+                                           _mm256_cmp_pd(x, _mm256_set1_pd(a.upper), _CMP_GT_OQ)),
+                              in);
         const __m256d guess = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_set1_pd(a.origin)), _mm256_set1_pd(a.cellsPerUnit));
         __m128i cells = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(guess, zero), last)); // NaN: 0
         int32_t cell[4];
@@ -518,7 +590,7 @@ SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const
         __m256d low, high;
         loadPairs(a.breakpoints, cell, &low, &high);
         __m256d found = _mm256_and_pd(_mm256_cmp_pd(low, x, _CMP_LE_OQ), _mm256_cmp_pd(x, high, _CMP_LT_OQ));
-        if (_mm256_movemask_pd(_mm256_andnot_pd(found, inside))) {
+        if (_mm256_movemask_pd(_mm256_andnot_pd(found, in))) {
             // One cell down or up where the guess missed by one, as it does
             // on grids of uneven spacing.
             __m256d step = _mm256_sub_pd(_mm256_and_pd(_mm256_cmp_pd(x, high, _CMP_GE_OQ), one),
@@ -529,7 +601,7 @@ SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const
             loadPairs(a.breakpoints, cell, &low, &high);
             found = _mm256_and_pd(_mm256_cmp_pd(low, x, _CMP_LE_OQ), _mm256_cmp_pd(x, high, _CMP_LT_OQ));
         }
-        if (const int missed = _mm256_movemask_pd(_mm256_andnot_pd(found, inside))) {
+        if (const int missed = _mm256_movemask_pd(_mm256_andnot_pd(found, in))) {
             for (int l = 0; l < 4; ++l)
                 if (missed & (1 << l)) findCell(a, X[j + l * kDims], cell[l], &cell[l]);
             loadPairs(a.breakpoints, cell, &low, &high);
@@ -537,39 +609,57 @@ SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const
             cells = _mm_setr_epi32(cell[0], cell[1], cell[2], cell[3]);
         }
         const __m256d cellAsDouble = _mm256_cvtepi32_pd(cells), width = _mm256_sub_pd(high, low);
-        inside = _mm256_and_pd(inside, found);
+        in = _mm256_and_pd(in, found);
         if (a.infiniteWidth)
-            inside = _mm256_and_pd(inside, _mm256_or_pd(_mm256_cmp_pd(width, _mm256_set1_pd(kInfinity), _CMP_LT_OQ),
-                                                        _mm256_cmp_pd(cellAsDouble, last, _CMP_EQ_OQ)));
+            in = _mm256_and_pd(in, _mm256_or_pd(_mm256_cmp_pd(width, _mm256_set1_pd(kInfinity), _CMP_LT_OQ),
+                                                _mm256_cmp_pd(cellAsDouble, last, _CMP_EQ_OQ)));
         steps[j].z = _mm256_div_pd(_mm256_sub_pd(x, low), width);
         steps[j].stride = _mm256_set1_pd(a.strideAsDouble);
-        vertex = _mm256_add_pd(vertex, _mm256_mul_pd(cellAsDouble, steps[j].stride));
+        corner = _mm256_add_pd(corner, _mm256_mul_pd(cellAsDouble, steps[j].stride));
     }
-    if (_mm256_movemask_pd(inside) == 0) {
-        for (int l = 0; l < 4; ++l) fillOutOfDomain(Y + size_t(l) * size_t(Q), Q);
-        return;
-    }
+    if (_mm256_movemask_pd(in) == 0) return false;
 #pragma GCC unroll 19
     for (int c = 0; c < Network<kDims>::size; ++c)
         orderPair(steps[Network<kDims>::first[c]], steps[Network<kDims>::second[c]]);
 
-    // Vertex k with its weight, the lanes that read it and where it starts
-    // in V there (0 where a lane does not read it: a vertex always in the
-    // grid, whose value the mask then clears).
-    __m256d weight[kDims + 1], reads[kDims + 1];
-    alignas(16) int32_t start[kDims + 1][4];
-    const __m256d vertexStride = _mm256_set1_pd(double(V.vertexStride));
     __m256d previous = one;
+    vertex[0] = corner;
 #pragma GCC unroll 9
     for (int32_t k = 0; k <= kDims; ++k) {
         weight[k] = k < kDims ? _mm256_sub_pd(previous, steps[k].z) : previous;
-        reads[k] = _mm256_and_pd(inside, _mm256_cmp_pd(weight[k], zero, _CMP_NEQ_UQ));
-        _mm_store_si128(reinterpret_cast<__m128i *>(start[k]),
-                        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_mul_pd(vertex, vertexStride), reads[k])));
         if (k < kDims) {
-            vertex = _mm256_add_pd(vertex, steps[k].stride);
+            vertex[k + 1] = _mm256_add_pd(vertex[k], steps[k].stride);
             previous = steps[k].z;
         }
+    }
+    *inside = in;
+    return true;
+}
+
+// Four points of X with kDims dimensions into their columns of Y, reading
+// V by vertex rows or by columns.
+template <int32_t kDims, bool kRows>
+SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const Axis *axes, const VertexValues &V,
+                                                                           int32_t Q, const double *X, double *Y)
+{
+    __m256d inside, weight[kDims + 1], vertex[kDims + 1];
+    if (!simplicesOfFourPoints<kDims>(axes, X, &inside, weight, vertex)) {
+        for (int l = 0; l < 4; ++l) fillOutOfDomain(Y + size_t(l) * size_t(Q), Q);
+        return;
+    }
+
+    // The lanes that read vertex k and where it starts in V there (0 where
+    // a lane does not read it: a vertex always in the grid, whose value the
+    // mask then clears).
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d reads[kDims + 1];
+    alignas(16) int32_t start[kDims + 1][4];
+    const __m256d vertexStride = _mm256_set1_pd(double(V.vertexStride));
+#pragma GCC unroll 9
+    for (int32_t k = 0; k <= kDims; ++k) {
+        reads[k] = _mm256_and_pd(inside, _mm256_cmp_pd(weight[k], zero, _CMP_NEQ_UQ));
+        _mm_store_si128(reinterpret_cast<__m128i *>(start[k]),
+                        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_mul_pd(vertex[k], vertexStride), reads[k])));
     }
 
     if (kRows) {
@@ -630,22 +720,65 @@ SIMPLEX_AVX2 void evaluateInLanes(const Axis *axes, const VertexValues &V, int32
         evaluateFourPoints<kDims, kRows>(axes, V, Q, X + size_t(p) * kDims, Y + size_t(p) * size_t(Q));
 }
 
-template <bool kRows>
-inline bool evaluateInLanes(const Axis *axes, int32_t n, const VertexValues &V, int32_t Q, const double *X, int32_t P,
-                            double *Y)
+// The vertex numbers and weights of four points of X with kDims dimensions
+// into their columns of G and W (W may be null), as weighPoint gives them.
+template <int32_t kDims>
+SIMPLEX_AVX2 inline __attribute__((always_inline)) void weighFourPoints(const Axis *axes, const double *X, double *G,
+                                                                        double *W)
+{
+    constexpr int32_t kRows = kDims + 1;
+    __m256d inside, weight[kRows], vertex[kRows];
+    if (!simplicesOfFourPoints<kDims>(axes, X, &inside, weight, vertex)) return markOutOfDomain(4 * kRows, G, W);
+
+    // A vertex of weight +-0.0 takes the number before it and weight +0.0;
+    // a lane out of domain, number 0 and weight NaN.
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d noWeight = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+    alignas(32) double numbers[kRows][4], weights[kRows][4];
+    __m256d number = _mm256_add_pd(vertex[0], one);
+#pragma GCC unroll 9
+    for (int32_t k = 0; k < kRows; ++k) {
+        const __m256d nonzero = _mm256_cmp_pd(weight[k], zero, _CMP_NEQ_UQ);
+        if (k > 0) number = _mm256_blendv_pd(number, _mm256_add_pd(vertex[k], one), nonzero);
+        _mm256_store_pd(numbers[k], _mm256_and_pd(number, inside));
+        _mm256_store_pd(weights[k], _mm256_blendv_pd(noWeight, _mm256_and_pd(weight[k], nonzero), inside));
+    }
+    for (int l = 0; l < 4; ++l)
+#pragma GCC unroll 9
+        for (int32_t k = 0; k < kRows; ++k) G[l * kRows + k] = numbers[k][l];
+    if (W)
+        for (int l = 0; l < 4; ++l)
+#pragma GCC unroll 9
+            for (int32_t k = 0; k < kRows; ++k) W[l * kRows + k] = weights[k][l];
+}
+
+template <int32_t kDims>
+SIMPLEX_AVX2 void weighInLanes(const Axis *axes, const double *X, int32_t P, double *G, double *W)
+{
+    constexpr size_t kRows = kDims + 1;
+    for (int32_t p = 0; p + 4 <= P; p += 4)
+        weighFourPoints<kDims>(axes, X + size_t(p) * kDims, G + size_t(p) * kRows, W ? W + size_t(p) * kRows : nullptr);
+}
+
+// Calls run with std::integral_constant<int32_t, n>() for n from 1 to
+// kMaxLaneDims, so that it can instantiate a lane path for n; false for
+// any other n.
+template <typename Run>
+inline bool withLaneDims(int32_t n, Run &&run)
 {
     switch (n) {
-    case 1: evaluateInLanes<1, kRows>(axes, V, Q, X, P, Y); return true;
-    case 2: evaluateInLanes<2, kRows>(axes, V, Q, X, P, Y); return true;
-    case 3: evaluateInLanes<3, kRows>(axes, V, Q, X, P, Y); return true;
-    case 4: evaluateInLanes<4, kRows>(axes, V, Q, X, P, Y); return true;
-    case 5: evaluateInLanes<5, kRows>(axes, V, Q, X, P, Y); return true;
-    case 6: evaluateInLanes<6, kRows>(axes, V, Q, X, P, Y); return true;
-    case 7: evaluateInLanes<7, kRows>(axes, V, Q, X, P, Y); return true;
-    case 8: evaluateInLanes<8, kRows>(axes, V, Q, X, P, Y); return true;
+    case 1: run(std::integral_constant<int32_t, 1>()); return true;
+    case 2: run(std::integral_constant<int32_t, 2>()); return true;
+    case 3: run(std::integral_constant<int32_t, 3>()); return true;
+    case 4: run(std::integral_constant<int32_t, 4>()); return true;
+    case 5: run(std::integral_constant<int32_t, 5>()); return true;
+    case 6: run(std::integral_constant<int32_t, 6>()); return true;
+    case 7: run(std::integral_constant<int32_t, 7>()); return true;
+    case 8: run(std::integral_constant<int32_t, 8>()); return true;
     default: return false;
     }
 }
+static_assert(kMaxLaneDims == 8, "withLaneDims covers 1..kMaxLaneDims");
 
 // The whole groups of four points of X in lanes, for 1..kMaxLaneDims
 // dimensions, V read by vertex rows or by columns; returns the index of the
@@ -653,8 +786,17 @@ inline bool evaluateInLanes(const Axis *axes, int32_t n, const VertexValues &V, 
 inline int32_t evaluateLanes(const Axis *axes, int32_t n, const VertexValues &V, bool rows, int32_t Q, const double *X,
                              int32_t P, double *Y)
 {
-    const bool done =
-        rows ? evaluateInLanes<true>(axes, n, V, Q, X, P, Y) : evaluateInLanes<false>(axes, n, V, Q, X, P, Y);
+    const bool done = withLaneDims(n, [&](auto dims) {
+        constexpr int32_t kDims = decltype(dims)::value;
+        rows ? evaluateInLanes<kDims, true>(axes, V, Q, X, P, Y) : evaluateInLanes<kDims, false>(axes, V, Q, X, P, Y);
+    });
+    return done ? P - P % 4 : 0;
+}
+
+// The same for the vertex numbers and weights.
+inline int32_t weighLanes(const Axis *axes, int32_t n, const double *X, int32_t P, double *G, double *W)
+{
+    const bool done = withLaneDims(n, [&](auto dims) { weighInLanes<decltype(dims)::value>(axes, X, P, G, W); });
     return done ? P - P % 4 : 0;
 }
 #endif
@@ -698,6 +840,25 @@ inline void interpolate(const double *B, const double *N, const double *V, const
 #endif
     }
     evaluatePoints(scratch.axes, n, values, Q, X, first, P, scratch, Y);
+}
+
+// The simplex vertices and weights of the P points of X (n-by-P) that the
+// evaluation above uses: column p of G and of W ((n + 1)-by-P each; W may
+// be null) holds them for point p as weighPoint describes. Summing
+// W(k, p) * V(G(k, p) - 1, q) over k from +0.0, in this order and leaving
+// out the weights of 0, gives interpolate's Y(q, p) for any V. The scratch
+// needs no copy of V.
+inline void vertexWeights(const double *B, const double *N, const double *L, const double *U, const double *X,
+                          int32_t n, int32_t P, const Scratch &scratch, double *G, double *W, Path path)
+{
+    prepareAxes(B, N, L, U, n, scratch);
+    int32_t first = 0;
+    if (path == Path::lanes && laneSupport()) {
+#ifdef SIMPLEX_LANES
+        first = weighLanes(scratch.axes, n, X, P, G, W);
+#endif
+    }
+    weighPoints(scratch.axes, n, X, first, P, scratch, G, W);
 }
 
 } // namespace simplex

@@ -18,12 +18,15 @@
 %   fitLogCreep    - Identify the log-creep model from a measured record.
 %   fitPowCreep    - Identify the power-creep model from a measured record.
 %
-% Interpolation
+% Maps on grids (simplicial piecewise-affine)
 %   simplexInterp  - Evaluate a simplicial piecewise-affine map on a rectangular grid.
+%   simplexWeights - Simplex vertices and barycentric weights of points on a rectangular grid.
+%   simplexFit     - Fit a simplicial map's vertex values to scattered samples.
 %
-% The simulators, compensators and simplexInterp are compiled modules; each
-% one's .m file holds the help text and raises MyToolbox:notCompiled when
-% the module is not built for this host. The model output and
-% identification functions are plain MATLAB/Octave code that calls them.
+% The simulators, compensators, simplexInterp and simplexWeights are
+% compiled modules; each one's .m file holds the help text and raises
+% MyToolbox:notCompiled when the module is not built for this host. The
+% model output, identification and map-fitting functions are plain
+% MATLAB/Octave code that calls them.
 % In MATLAB on Windows, simPowCreep and invPowCreep pass their calls on to
 % the modules simPowCreepW and invPowCreepW, so either name works.

@@ -36,13 +36,14 @@ end
 % One row per module: name and source. The Windows file names come from
 % windowsNames.txt beside this file.
 modules = {
-    'simLogCreep',   'hysteresis/simLogCreep.cpp'
-    'invLogCreep',   'hysteresis/invLogCreep.cpp'
+    'simLogCreep',        'hysteresis/simLogCreep.cpp'
+    'invLogCreep',        'hysteresis/invLogCreep.cpp'
     'invLogCreepLimited', 'hysteresis/invLogCreepLimited.cpp'
-    'simPowCreep',   'hysteresis/simPowCreep.cpp'
-    'invPowCreep',   'hysteresis/invPowCreep.cpp'
+    'simPowCreep',        'hysteresis/simPowCreep.cpp'
+    'invPowCreep',        'hysteresis/invPowCreep.cpp'
     'invPowCreepLimited', 'hysteresis/invPowCreepLimited.cpp'
-    'simplexInterp', 'simplicial/simplexInterp.cpp'
+    'simplexInterp',      'simplicial/simplexInterp.cpp'
+    'simplexWeights',     'simplicial/simplexWeights.cpp'
     };
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 gatewayDir = fullfile(root, 'gateway');

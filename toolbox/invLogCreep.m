@@ -13,8 +13,10 @@ function varargout = invLogCreep(varargin)
 %   with one result, writes the new state into the array state itself
 %   instead (see Notes).
 %
-%   Arguments (all real double; counts are truncated toward zero; arrays
-%   are read in storage order, any shape; with N = 0 no array is read):
+%   Arguments (arrays real double, read in storage order, any shape, none
+%   read with N = 0; scalars and counts of any real numeric class, logical
+%   or char, read as their first element, a char as its character code;
+%   counts are truncated toward zero):
 %     N       sample count, scalar: the number of elements of U.
 %     dt      Euler time step, scalar, in seconds.
 %     r       play thresholds, nPlay elements, in input units (for a piezo
@@ -72,8 +74,10 @@ function varargout = invLogCreep(varargin)
 %     module does not check this; fitLogCreep refuses such structures.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one or two results are required), MyToolbox:arg:count,
-%     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
-%     arguments the model cannot use; the state is not changed then.
+%     MyToolbox:arg:type (also for a scalar that is empty, complex,
+%     sparse, a cell, a struct or a function handle), MyToolbox:arg:length
+%     and MyToolbox:arg:size for arguments the model cannot use; the state
+%     is not changed then.
 %
 %   Example:
 %     % One play operator (threshold 1 V, weight 1) and no creep: a desired

@@ -11,8 +11,10 @@ function varargout = invPowCreep(varargin)
 %   U = invPowCreep(N, dt, r, w, b, p, nPlay, z, y), with one result, writes
 %   the new state into the array z itself instead (see Notes).
 %
-%   Arguments (all real double; counts are truncated toward zero; arrays
-%   are read in storage order, any shape; with N = 0 no array is read):
+%   Arguments (arrays real double, read in storage order, any shape, none
+%   read with N = 0; scalars and counts of any real numeric class, logical
+%   or char, read as their first element, a char as its character code;
+%   counts are truncated toward zero):
 %     N       sample count, scalar: the number of elements of U.
 %     dt      Euler time step, scalar, in seconds.
 %     r       play thresholds, nPlay elements, in input units (for a piezo
@@ -71,8 +73,10 @@ function varargout = invPowCreep(varargin)
 %     across platforms for p = 0 and p = 1 (up to NaN signs).
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one or two results are required), MyToolbox:arg:count,
-%     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
-%     arguments the model cannot use; z is not changed then.
+%     MyToolbox:arg:type (also for a scalar that is empty, complex,
+%     sparse, a cell, a struct or a function handle), MyToolbox:arg:length
+%     and MyToolbox:arg:size for arguments the model cannot use; z is not
+%     changed then.
 %
 %   Example:
 %     % One operator (threshold 1 V, weight 1) without drift (b = 0): a

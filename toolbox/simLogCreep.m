@@ -7,9 +7,10 @@ function varargout = simLogCreep(varargin)
 %   10^d*tau, so the decades cover creep over nDec orders of magnitude in
 %   time. The creep states are integrated by the explicit Euler method.
 %
-%   Arguments (all real double; counts are truncated toward zero, so 2.9
-%   acts as 2 and 0.5 or -0.7 as 0; arrays are read in storage order, any
-%   shape):
+%   Arguments (arrays real double, read in storage order, any shape;
+%   scalars and counts of any real numeric class, logical or char, read as
+%   their first element, a char as its character code; counts are
+%   truncated toward zero, so 2.9 acts as 2 and 0.5 or -0.7 as 0):
 %     N       sample count, scalar: the number of columns of X, at least 1.
 %     dt      Euler time step, scalar, in seconds.
 %     r       play thresholds, nPlay elements, in input units (for a piezo
@@ -59,7 +60,10 @@ function varargout = simLogCreep(varargin)
 %     structures.
 %     Errors: MyToolbox:sim:nrhs for a wrong number of arguments or
 %     results (one result is required), MyToolbox:arg:count,
-%     MyToolbox:arg:type, MyToolbox:arg:length and MyToolbox:arg:size for
+%     MyToolbox:arg:type (also for a scalar that is empty, complex,
+%     sparse, a cell, a struct or a function handle), MyToolbox:arg:length
+%     and MyToolbox:arg:size (also for a result with more than 2^48 - 1
+%     rows or columns, the most a MATLAB or Octave array can have) for
 %     arguments the model cannot use; nothing is computed then.
 %
 %   Example:

@@ -11,6 +11,9 @@ TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11" fon
 TOOLBOX_PACKAGES+=(python3-dev pybind11-dev python3-numpy python3-scipy python3-pytest)
 # The Windows cross build and its tests under Wine.
 TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+# The sanitizer build and the fuzzers: clang 14 with its sanitizer and
+# libFuzzer runtimes.
+TOOLBOX_SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The C library's ARM cross builds: aarch64 Linux, tested under qemu-user,
 # and a Cortex-M7 with newlib (about 165 MB to fetch, 1.2 GB installed,
 # most of it newlib's libraries for every Arm core).

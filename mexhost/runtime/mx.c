@@ -1,6 +1,7 @@
 /* Stand-in libmx: arrays, scratch memory and the call frame of the test host. */
 #include "mxhost.h"
 
+#include <math.h>
 #include <setjmp.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -38,7 +39,12 @@ static size_t elementSize(mxhostClass cls)
 {
     switch (cls) {
     case MXHOST_SINGLE: return sizeof(float);
-    case MXHOST_INT32: return sizeof(int32_t);
+    case MXHOST_INT8: case MXHOST_UINT8: case MXHOST_LOGICAL: return 1;
+    case MXHOST_INT16: case MXHOST_UINT16: case MXHOST_CHAR: return 2;
+    case MXHOST_INT32: case MXHOST_UINT32: return 4;
+    case MXHOST_INT64: case MXHOST_UINT64: return 8;
+    /* Cells and structs hold array handles; here they stay null. */
+    case MXHOST_CELL: case MXHOST_STRUCT: case MXHOST_FUNCTION_HANDLE: return sizeof(void *);
     default: return sizeof(double);
     }
 }
@@ -108,14 +114,81 @@ mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity)
     return createDouble((size_t)m, (size_t)n);
 }
 
+/* Element index of one part of an array, as a double; 0 for the classes
+ * without numeric elements. */
+static double elementValue(mxhostClass cls, const void *part, size_t index)
+{
+    switch (cls) {
+    case MXHOST_DOUBLE: return ((const double *)part)[index];
+    case MXHOST_SINGLE: return ((const float *)part)[index];
+    case MXHOST_INT8: return ((const int8_t *)part)[index];
+    case MXHOST_UINT8: case MXHOST_LOGICAL: return ((const uint8_t *)part)[index];
+    case MXHOST_INT16: return ((const int16_t *)part)[index];
+    case MXHOST_UINT16: case MXHOST_CHAR: return ((const uint16_t *)part)[index];
+    case MXHOST_INT32: return ((const int32_t *)part)[index];
+    case MXHOST_UINT32: return ((const uint32_t *)part)[index];
+    case MXHOST_INT64: return (double)((const int64_t *)part)[index];
+    case MXHOST_UINT64: return (double)((const uint64_t *)part)[index];
+    default: return 0.0;
+    }
+}
+
+/* value rounded half away from zero and clamped to [low, high]; NaN is 0. */
+static double roundedInto(double value, double low, double high)
+{
+    if (value != value) return 0.0;
+    value = round(value);
+    return value < low ? low : value > high ? high : value;
+}
+
+static void setValue(mxhostClass cls, void *part, size_t index, double v)
+{
+    switch (cls) {
+    case MXHOST_DOUBLE: ((double *)part)[index] = v; break;
+    case MXHOST_SINGLE: ((float *)part)[index] = (float)v; break;
+    case MXHOST_INT8: ((int8_t *)part)[index] = (int8_t)roundedInto(v, INT8_MIN, INT8_MAX); break;
+    case MXHOST_UINT8: ((uint8_t *)part)[index] = (uint8_t)roundedInto(v, 0, UINT8_MAX); break;
+    case MXHOST_LOGICAL: ((uint8_t *)part)[index] = v != 0.0; break;
+    case MXHOST_INT16: ((int16_t *)part)[index] = (int16_t)roundedInto(v, INT16_MIN, INT16_MAX); break;
+    case MXHOST_UINT16: case MXHOST_CHAR: ((uint16_t *)part)[index] = (uint16_t)roundedInto(v, 0, UINT16_MAX); break;
+    case MXHOST_INT32: ((int32_t *)part)[index] = (int32_t)roundedInto(v, INT32_MIN, INT32_MAX); break;
+    case MXHOST_UINT32: ((uint32_t *)part)[index] = (uint32_t)roundedInto(v, 0, UINT32_MAX); break;
+    /* No double holds the top of the 64-bit ranges: 2^63 and 2^64 stand
+     * for it. */
+    case MXHOST_INT64: {
+        const double r = roundedInto(v, -9223372036854775808.0, 9223372036854775808.0);
+        ((int64_t *)part)[index] = r == 9223372036854775808.0 ? INT64_MAX : (int64_t)r;
+        break;
+    }
+    case MXHOST_UINT64: {
+        const double r = roundedInto(v, 0, 18446744073709551616.0);
+        ((uint64_t *)part)[index] = r == 18446744073709551616.0 ? UINT64_MAX : (uint64_t)r;
+        break;
+    }
+    default: break;
+    }
+}
+
+void mxhostSetElement(mxArray *a, size_t index, double real, double imag)
+{
+    if (index >= a->m * a->n) return;
+    setValue(a->cls, a->real, index, real);
+    if (a->imag) setValue(a->cls, a->imag, index, imag);
+}
+
+size_t mxhostStorage(const mxArray *a, const void **real, const void **imag)
+{
+    *real = a->real;
+    *imag = a->imag;
+    return a->m * a->n * elementSize(a->cls);
+}
+
+/* The first real element; 0 for an empty array, for which MATLAB defines
+ * no value. */
 double mxGetScalar(const mxArray *a)
 {
     if (a->m == 0 || a->n == 0) return 0.0;
-    switch (a->cls) {
-    case MXHOST_SINGLE: return ((const float *)a->real)[0];
-    case MXHOST_INT32: return ((const int32_t *)a->real)[0];
-    default: return ((const double *)a->real)[0];
-    }
+    return elementValue(a->cls, a->real, 0);
 }
 
 double *mxGetPr(const mxArray *a) { return (double *)a->real; }
@@ -123,6 +196,9 @@ size_t mxGetM(const mxArray *a) { return a->m; }
 size_t mxGetN(const mxArray *a) { return a->n; }
 size_t mxGetNumberOfElements(const mxArray *a) { return a->m * a->n; }
 bool mxIsDouble(const mxArray *a) { return a->cls == MXHOST_DOUBLE; }
+bool mxIsNumeric(const mxArray *a) { return a->cls <= MXHOST_UINT64; }
+bool mxIsLogical(const mxArray *a) { return a->cls == MXHOST_LOGICAL; }
+bool mxIsChar(const mxArray *a) { return a->cls == MXHOST_CHAR; }
 bool mxIsComplex(const mxArray *a) { return a->complexity == mxCOMPLEX; }
 bool mxIsSparse(const mxArray *a) { return a->sparse; }
 

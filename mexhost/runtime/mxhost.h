@@ -10,7 +10,15 @@
 extern "C" {
 #endif
 
-typedef enum { MXHOST_DOUBLE, MXHOST_SINGLE, MXHOST_INT32 } mxhostClass;
+/* MATLAB's array classes: the numeric ones, then logical, char and the
+ * containers, whose elements the stand-in does not model (a cell or struct
+ * array is its shape alone). MXHOST_CLASS_COUNT counts them. */
+typedef enum {
+    MXHOST_DOUBLE, MXHOST_SINGLE, MXHOST_INT32, MXHOST_INT8, MXHOST_UINT8,
+    MXHOST_INT16, MXHOST_UINT16, MXHOST_UINT32, MXHOST_INT64, MXHOST_UINT64,
+    MXHOST_LOGICAL, MXHOST_CHAR, MXHOST_CELL, MXHOST_STRUCT,
+    MXHOST_FUNCTION_HANDLE, MXHOST_CLASS_COUNT
+} mxhostClass;
 
 /* Results are created filled with this NaN, so that an element a module
  * fails to write shows up in a bitwise comparison. */
@@ -20,6 +28,18 @@ typedef enum { MXHOST_DOUBLE, MXHOST_SINGLE, MXHOST_INT32 } mxhostClass;
 mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity,
                            bool sparse, size_t m, size_t n);
 void mxhostDestroyArray(mxArray *array);
+
+/* Sets element index of an array to real + imag*i (imag is ignored for a
+ * real array), converted as MATLAB converts a double to the array's class:
+ * integers round half away from zero and saturate, NaN becoming 0; logical
+ * is value != 0; char takes the code as uint16 does. Cell, struct and
+ * function-handle arrays have no elements to set. */
+void mxhostSetElement(mxArray *array, size_t index, double real, double imag);
+
+/* The storage of an array of any class, for a host that compares arrays
+ * before and after a call: the real and the imaginary part (NULL for a real
+ * array), each of the returned number of bytes. */
+size_t mxhostStorage(const mxArray *array, const void **real, const void **imag);
 
 typedef void (*mxhostGateway)(int nlhs, mxArray *plhs[], int nrhs,
                               const mxArray *prhs[]);

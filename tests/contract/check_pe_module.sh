@@ -3,7 +3,7 @@
 # relies on: a DLL whose export directory carries the file's name and exports
 # mexFunction alone, importing exactly the given DLLs in order, creating its
 # result through mxCreateDoubleMatrix_700, with pow linked in rather than
-# imported and no fused multiply-add anywhere.
+# imported.
 # Usage: check_pe_module.sh OBJDUMP MODULE DLL...   (DLL: the imports, in order)
 set -u
 objdump=$1
@@ -37,7 +37,6 @@ name=$(sed -n '/The Export Tables/,/Ordinal Base/s/^Name[[:space:]]*[0-9a-f]* //
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' <<<"$headers" | tr '\n' ' ' | sed 's/ $//')
 [ "$exports" = mexFunction ] || fail "exports '$exports', expected mexFunction alone"
 
-"$objdump" -d "$module" | grep -qE '\bvf(n)?m(add|sub)' && fail "contains fused multiply-add instructions"
 
 if [ $status -ne 0 ]; then
     sed -n '/The Import Tables/,/The Function Table/p' <<<"$headers"

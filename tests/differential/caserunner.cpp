@@ -2,7 +2,9 @@
 //   caserunner generate CASES
 //       writes every module's cases;
 //   caserunner run CASES OUTCOMES
-//       calls the modules, writes every result and argument bit;
+//       calls the modules, writes every result and argument bit, and the
+//       verdict of each property a module's results must have (for
+//       simplexWeights: its weights give simplexInterp's bits);
 //   caserunner replay CASES OUTCOMES REPLAYS (--trace POW | --table POW)
 //       replays the power-creep cases the modules accepted with this
 //       platform's pow, tracing every pow call into POW (Linux); or (Windows)
@@ -12,7 +14,8 @@
 //       reports each difference; one is traced to pow when each module
 //       matches its own platform's replay and the Windows replay with the
 //       Linux pow values matches the Linux module. Differences only in the
-//       sign or payload of NaN results are listed too. Exit 1 on any other.
+//       sign or payload of NaN results are listed too. Exit 1 on any other,
+//       or on a property that does not hold on either platform.
 // Files are plain text with doubles as the hex digits of their bits, opened
 // in binary mode so that both platforms read and write the same bytes.
 #include "casefile.hpp"
@@ -42,24 +45,46 @@ using cases::readCases;
 using cases::readHex;
 using cases::writeBits;
 
+using ModuleMap = std::map<std::string, std::unique_ptr<mexhost::Module>>;
+
+const mexhost::Module &loadedModule(ModuleMap &modules, const std::string &name)
+{
+    std::unique_ptr<mexhost::Module> &loaded = modules[name];
+    if (!loaded) loaded.reset(new mexhost::Module(modulePath(name)));
+    return *loaded;
+}
+
+std::string weightsGiveSimplexInterp(const Case &c, const mexhost::Outcome &o, ModuleMap &modules);
+
 // replay is null for the modules that call no pow whose value the platforms
 // may differ in: the log-creep cases keep to at most 23 decades, whose
 // powers of ten are exact everywhere.
 struct ModuleCases {
     const char *module;
-    void (*generate)(cases::CaseList &);                // null: another module's generator adds them
+    void (*generate)(cases::CaseList &); // null: another module's generator adds them
     cases::Replayed (*replay)(std::vector<Argument> &);
     int state; // the state argument a replay advances, or -1
+    // The verdict on a property of the results of a call that succeeded,
+    // "holds" or what fails; null: none to check.
+    std::string (*property)(const Case &, const mexhost::Outcome &, ModuleMap &);
 };
 
 const ModuleCases kModules[] = {
-    {"simLogCreep", cases::simLogCreepCases, nullptr, -1},
-    {"invLogCreep", cases::invLogCreepCases, nullptr, -1},
-    {"simPowCreep", cases::simPowCreepCases, cases::replaySimPowCreep, -1},
-    {"invPowCreep", cases::invPowCreepCases, cases::replayInvPowCreep, 7},
-    {"invPowCreepLimited", nullptr, cases::replayInvPowCreepLimited, 7},
-    {"simplexInterp", cases::simplexInterpCases, nullptr, -1},
+    {"simLogCreep", cases::simLogCreepCases, nullptr, -1, nullptr},
+    {"invLogCreep", cases::invLogCreepCases, nullptr, -1, nullptr},
+    {"simPowCreep", cases::simPowCreepCases, cases::replaySimPowCreep, -1, nullptr},
+    {"invPowCreep", cases::invPowCreepCases, cases::replayInvPowCreep, 7, nullptr},
+    {"invPowCreepLimited", nullptr, cases::replayInvPowCreepLimited, 7, nullptr},
+    {"simplexInterp", cases::simplexInterpCases, nullptr, -1, nullptr},
+    {"simplexWeights", cases::simplexWeightsCases, nullptr, -1, weightsGiveSimplexInterp},
 };
+
+const ModuleCases *casesOf(const std::string &module)
+{
+    for (const ModuleCases &m : kModules)
+        if (module == m.module) return &m;
+    return nullptr;
+}
 
 // ---- the case file ----
 
@@ -80,6 +105,44 @@ mexhost::Array makeArray(const Argument &a)
     return mexhost::makeArray(a.cls, a.complexity, a.sparse, a.m, a.n);
 }
 
+// For a simplexWeights call with both results: V of two outputs, seeded,
+// with -0.0, infinities and subnormals (no NaN, whose sign and payload the
+// compilers may propagate apart), through simplexInterp on the same grid
+// and points, against weight times vertex value summed in order from +0.0,
+// weights of 0 left out; a point whose first vertex number is 0 must get
+// the out-of-domain value.
+std::string weightsGiveSimplexInterp(const Case &c, const mexhost::Outcome &o, ModuleMap &modules)
+{
+    if (o.results.size() < 2) return "holds (no weights asked for)";
+    const Argument &N = c.args[1];
+    size_t M = 1;
+    for (double count : N.values) M *= size_t(count) + 1;
+    const size_t Q = 2, rows = N.m + 1, P = mxGetN(o.results[0].get());
+    cases::Values draw(5);
+    std::vector<double> V(M * Q);
+    const double specials[] = {-0.0, INFINITY, -INFINITY, 5e-324, 1e308};
+    for (double &v : V) v = draw.count(10) ? draw.uniform(-4.0, 4.0) : specials[draw.count(5)];
+
+    std::vector<mexhost::Array> args;
+    for (const Argument &a : c.args) args.push_back(makeArray(a));
+    args.insert(args.begin() + 2, mexhost::doubles(M, Q, V));
+    const mexhost::Outcome interp = loadedModule(modules, "simplexInterp").call(1, mexhost::view(args));
+    if (interp.raised) return "fails: simplexInterp refuses the call: " + interp.message;
+    const double *G = mxGetPr(o.results[0].get()), *W = mxGetPr(o.results[1].get());
+    const double *Y = mxGetPr(interp.results[0].get());
+    for (size_t p = 0; p < P; ++p)
+        for (size_t q = 0; q < Q; ++q) {
+            double sum = 0.0;
+            for (size_t k = 0; k < rows && G[p * rows] != 0.0; ++k)
+                if (W[k + p * rows] != 0.0) sum = sum + W[k + p * rows] * V[size_t(G[k + p * rows]) - 1 + q * M];
+            if (G[p * rows] == 0.0) sum = 1e99;
+            if (bitsOf(sum) != bitsOf(Y[q + p * Q]))
+                return "fails at point " + std::to_string(p + 1) + " output " + std::to_string(q + 1) + ": weights give " +
+                       hexOf(sum) + ", simplexInterp " + hexOf(Y[q + p * Q]);
+        }
+    return "holds at " + std::to_string(P) + " points";
+}
+
 void writeResult(std::ostream &out, size_t k, size_t m, size_t n, const double *values)
 {
     out << "result " << k << ' ' << m << ' ' << n;
@@ -95,18 +158,17 @@ void writeArgument(std::ostream &out, size_t i, const double *values, size_t n)
 }
 
 // For each case: the error or every result's size and bits, the bits of
-// every double argument after the call, and the scratch-memory balance.
+// every double argument after the call, the scratch-memory balance, and
+// the verdict on the module's property.
 int run(const char *casePath, const char *outcomePath)
 {
     std::ofstream out(outcomePath, std::ios::binary);
-    std::map<std::string, std::unique_ptr<mexhost::Module>> modules;
+    ModuleMap modules;
     for (const Case &c : readCases(casePath)) {
         out << "case " << c.label << '\n';
         std::vector<mexhost::Array> args;
         for (const Argument &a : c.args) args.push_back(makeArray(a));
-        std::unique_ptr<mexhost::Module> &loaded = modules[c.module];
-        if (!loaded) loaded.reset(new mexhost::Module(modulePath(c.module)));
-        const mexhost::Outcome o = loaded->call(c.nlhs, mexhost::view(args));
+        const mexhost::Outcome o = loadedModule(modules, c.module).call(c.nlhs, mexhost::view(args));
         if (o.raised) out << "error " << o.identifier << ' ' << o.message << '\n';
         for (size_t k = 0; k < o.results.size(); ++k)
             if (const mxArray *r = o.results[k].get()) writeResult(out, k, mxGetM(r), mxGetN(r), mxGetPr(r));
@@ -116,6 +178,8 @@ int run(const char *casePath, const char *outcomePath)
                 writeArgument(out, i, mxGetPr(a), mxGetNumberOfElements(a));
         }
         out << "memory " << o.mallocs << ' ' << o.frees << ' ' << o.leakedBlocks << '\n';
+        const ModuleCases *m = casesOf(c.module);
+        if (m && m->property && !o.raised) out << "property " << m->property(c, o, modules) << '\n';
     }
     return out ? 0 : 1;
 }
@@ -159,13 +223,6 @@ double tabledPow(double base, double exponent)
     if (found != powTable.end()) return found->second;
     missingPow.insert({bitsOf(base), bitsOf(exponent)});
     return fromBits(0x7FF8DEAD0000FEEDull);
-}
-
-const ModuleCases *casesOf(const std::string &module)
-{
-    for (const ModuleCases &m : kModules)
-        if (module == m.module) return &m;
-    return nullptr;
 }
 
 // A compensator asked for two results returns the advanced state as the
@@ -327,12 +384,19 @@ int compare(const char *linuxPath, const char *windowsPath, const char *linuxRep
         std::printf("the runs hold %zu and %zu cases\n", a.size(), b.size());
         return 1;
     }
-    size_t traced = 0, nanOnly = 0, unexplained = 0;
+    size_t traced = 0, nanOnly = 0, unexplained = 0, failedProperties = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i].label != b[i].label) {
             std::printf("the runs went out of step at %s\n", a[i].label.c_str());
             return 1;
         }
+        for (const Block *run : {&a[i], &b[i]})
+            for (const std::string &line : run->lines)
+                if (line.rfind("property fails", 0) == 0) {
+                    ++failedProperties;
+                    std::printf("%s (%s): %s\n", a[i].label.c_str(), run == &a[i] ? "linux" : "windows",
+                                line.c_str());
+                }
         if (a[i].lines == b[i].lines) continue;
         const auto la = linuxReplays.find(a[i].label), wa = windowsReplays.find(a[i].label);
         const bool replayed = la != linuxReplays.end() && wa != windowsReplays.end() &&
@@ -364,9 +428,9 @@ int compare(const char *linuxPath, const char *windowsPath, const char *linuxRep
                         describe(linuxValue).c_str(), describe(windowsValue).c_str());
     }
     std::printf("%zu cases compared: %zu differ only through the %zu pow calls listed, %zu only in NaN signs or "
-                "payloads, %zu otherwise\n",
-                a.size(), traced, powLines.size(), nanOnly, unexplained);
-    return unexplained != 0;
+                "payloads, %zu otherwise; %zu properties fail\n",
+                a.size(), traced, powLines.size(), nanOnly, unexplained, failedProperties);
+    return unexplained != 0 || failedProperties != 0;
 }
 
 } // namespace

@@ -51,6 +51,45 @@ void addBadArrayCases(CaseList &cases, const std::string &module, const std::vec
         }
 }
 
+RandomGrid randomGrid(Values &values, size_t n, size_t P)
+{
+    RandomGrid g;
+    std::vector<size_t> counts(n);
+    g.K = 1;
+    g.M = 1;
+    for (size_t &c : counts) {
+        c = values.count(4);
+        if (c + 1 > g.K) g.K = c + 1;
+        g.M *= c + 1;
+    }
+    g.K += values.count(2); // now and then a column beyond every interval count
+    // Rows of strictly increasing breakpoints, the unread tail included.
+    g.B.resize(n * g.K);
+    g.L.resize(n);
+    g.U.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        double b = values.uniform(-5.0, 5.0);
+        for (size_t k = 0; k < g.K; ++k) {
+            g.B[i + k * n] = b;
+            b += values.uniform(0.1, 2.0);
+        }
+        // Bounds at, inside or beyond the breakpoint range.
+        g.L[i] = g.B[i] - (values.count(3) == 0 ? values.uniform(0.0, 1.0) : 0.0);
+        g.U[i] = g.B[i + counts[i] * n] + (values.count(3) == 0 ? values.uniform(-0.5, 1.0) : 0.0);
+    }
+    g.N.assign(counts.begin(), counts.end());
+    // Points: inside, on a breakpoint, or anywhere around the grid.
+    g.X.resize(n * P);
+    for (size_t p = 0; p < P; ++p)
+        for (size_t i = 0; i < n; ++i) {
+            const size_t kind = values.count(4);
+            g.X[i + p * n] = kind == 0   ? g.B[i + values.count(counts[i] + 1) * n]
+                             : kind == 1 ? values.sometimesSpecial(values.uniform(g.L[i] - 1.0, g.U[i] + 1.0))
+                                         : values.uniform(g.L[i], g.U[i]);
+        }
+    return g;
+}
+
 } // namespace cases
 
 namespace cases {

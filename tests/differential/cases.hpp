@@ -88,12 +88,24 @@ void addBadArrayCases(CaseList &cases, const std::string &module, const std::vec
 // pair of limits appended, now and then a bad one, asking for two results.
 void addLimitedCases(CaseList &cases, size_t first, const std::string &module, Values &values);
 
+// A seeded random grid for the simplicial modules, as the arguments take
+// it: n-by-K breakpoints B (the tail beyond each interval count included),
+// the interval counts N (M vertices), bounds L and U at, inside or beyond
+// the breakpoint range, and n-by-P points X inside, on breakpoints and
+// anywhere around the grid.
+struct RandomGrid {
+    size_t K = 0, M = 0;
+    std::vector<double> B, N, L, U, X;
+};
+RandomGrid randomGrid(Values &values, size_t n, size_t P);
+
 // One generator per module, each adding that module's cases.
 void simLogCreepCases(CaseList &cases);
 void invLogCreepCases(CaseList &cases);
 void simPowCreepCases(CaseList &cases);
 void invPowCreepCases(CaseList &cases);
 void simplexInterpCases(CaseList &cases);
+void simplexWeightsCases(CaseList &cases);
 
 // The power-creep modules call pow, where the platforms' math libraries
 // differ in the last bit for some bases with every exponent but 0 and 1,

@@ -1,6 +1,6 @@
 // simplexInterp cases: the worked and edge cases of its kernel and module
 // tests, expressed as calls, then seeded random grids with points inside,
-// on breakpoints and bounds, and outside.
+// on breakpoints and bounds, and outside (randomGrid).
 #include "cases.hpp"
 
 #include <limits>
@@ -87,39 +87,10 @@ void randomCases(CaseList &cases)
     Values values(20261225);
     for (int trial = 0; trial < 300; ++trial) {
         const size_t n = values.count(5), Q = values.count(4), P = values.count(9);
-        std::vector<size_t> counts(n);
-        size_t K = 1, M = 1;
-        for (size_t &c : counts) {
-            c = values.count(4);
-            if (c + 1 > K) K = c + 1;
-            M *= c + 1;
-        }
-        K += values.count(2); // now and then a column beyond every interval count
-        // Rows of strictly increasing breakpoints, the unread tail included.
-        std::vector<double> B(n * K), lower(n), upper(n);
-        for (size_t i = 0; i < n; ++i) {
-            double b = values.uniform(-5.0, 5.0);
-            for (size_t k = 0; k < K; ++k) {
-                B[i + k * n] = b;
-                b += values.uniform(0.1, 2.0);
-            }
-            // Bounds at, inside or beyond the breakpoint range.
-            lower[i] = B[i] - (values.count(3) == 0 ? values.uniform(0.0, 1.0) : 0.0);
-            upper[i] = B[i + counts[i] * n] + (values.count(3) == 0 ? values.uniform(-0.5, 1.0) : 0.0);
-        }
-        std::vector<double> N(counts.begin(), counts.end());
-        // Points: inside, on a breakpoint, or anywhere around the grid.
-        std::vector<double> X(n * P);
-        for (size_t p = 0; p < P; ++p)
-            for (size_t i = 0; i < n; ++i) {
-                const size_t kind = values.count(4);
-                X[i + p * n] = kind == 0 ? B[i + values.count(counts[i] + 1) * n]
-                               : kind == 1 ? values.sometimesSpecial(values.uniform(lower[i] - 1.0, upper[i] + 1.0))
-                                           : values.uniform(lower[i], upper[i]);
-            }
+        const RandomGrid g = randomGrid(values, n, P);
         add(cases, "random " + std::to_string(trial),
-            {matrix(n, K, B), matrix(n, 1, N), matrix(M, Q, values.vector(M * Q, -4.0, 4.0)), row(lower), row(upper),
-             matrix(n, P, X)});
+            {matrix(n, g.K, g.B), matrix(n, 1, g.N), matrix(g.M, Q, values.vector(g.M * Q, -4.0, 4.0)), row(g.L),
+             row(g.U), matrix(n, P, g.X)});
     }
 }
 

@@ -150,7 +150,7 @@ TEST(LogCreepCompensator, SimulatingTheComputedInputsGivesTheDesiredOutputs)
         for (size_t j = 0; j < n; ++j) {
             ++samples;
             if (!sameClasses[j]) continue;
-            const double *column = &X[j * m.stateLength()];
+            const double *column = X.data() + j * m.stateLength();
             double output = m.w[0] * u[j];
             for (count_t i = 0; i < m.nPlay; ++i) output += m.w[i + 1] * column[i];
             for (count_t k = 0; k < m.nCreep; ++k)

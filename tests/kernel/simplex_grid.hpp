@@ -55,6 +55,67 @@ inline std::vector<double> evaluateReference(const Grid &g, const std::vector<do
     return Y;
 }
 
+// The product kernel's vertex numbers and weights of the n-by-P points X,
+// (n + 1)-by-P each; the numbers alone where withWeights is false (W then
+// stays empty).
+struct Simplices {
+    std::vector<double> G, W;
+};
+
+inline Simplices vertexWeights(const Grid &g, const std::vector<double> &X, simplex::Path path, int32_t P = -1,
+                               bool withWeights = true)
+{
+    if (P < 0) P = int32_t(X.size() / g.n);
+    std::vector<double> scratch((simplex::scratchBytes(g.n, g.K, 0) + sizeof(double) - 1) / sizeof(double));
+    Simplices s;
+    s.G.resize(size_t(g.n + 1) * P);
+    if (withWeights) s.W.resize(s.G.size());
+    simplex::vertexWeights(g.B.data(), g.N.data(), g.L.data(), g.U.data(), X.data(), g.n, P,
+                           simplex::scratchLayout(scratch.data(), g.n, 0), s.G.data(),
+                           withWeights ? s.W.data() : nullptr, path);
+    return s;
+}
+
+// The reference kernel's vertex numbers and weights of the same points.
+inline Simplices vertexWeightsReference(const Grid &g, const std::vector<double> &X, int32_t P = -1)
+{
+    if (P < 0) P = int32_t(X.size() / g.n);
+    size_t bytes[reference::kScratchBuffers];
+    reference::scratchBytes(g.n, g.K, bytes);
+    std::vector<std::vector<double>> storage;
+    void *blocks[reference::kScratchBuffers];
+    for (int b = 0; b < reference::kScratchBuffers; ++b) {
+        storage.emplace_back((bytes[b] + sizeof(double) - 1) / sizeof(double));
+        blocks[b] = storage.back().data();
+    }
+    Simplices s;
+    s.G.resize(size_t(g.n + 1) * P);
+    s.W.resize(s.G.size());
+    reference::vertexWeights(g.B.data(), g.N.data(), g.L.data(), g.U.data(), X.data(), g.n, P,
+                             reference::Scratch(blocks), s.G.data(), s.W.data());
+    return s;
+}
+
+// The Q-by-P sums that the vertex numbers and weights give for the grid's
+// V: for each output, +0.0 plus weight times vertex value, vertex by
+// vertex in order, weights of 0 left out; 1e99 where a point's first
+// vertex number is 0 (out of domain).
+inline std::vector<double> combine(const Grid &g, const Simplices &s)
+{
+    const size_t rows = size_t(g.n) + 1, P = s.G.size() / rows;
+    std::vector<double> Y(size_t(g.Q) * P);
+    for (size_t p = 0; p < P; ++p)
+        for (int32_t q = 0; q < g.Q; ++q) {
+            double sum = 0.0;
+            for (size_t k = 0; k < rows && s.G[p * rows] != 0.0; ++k) {
+                const double w = s.W[k + p * rows];
+                if (w != 0.0) sum = sum + w * g.V[size_t(s.G[k + p * rows]) - 1 + size_t(q) * g.M];
+            }
+            Y[q + p * g.Q] = s.G[p * rows] == 0.0 ? simplex::kOutOfDomain : sum;
+        }
+    return Y;
+}
+
 inline const Variant kVariants[] = {
     {simplex::Path::baseline, false},
     {simplex::Path::baseline, true},

@@ -153,13 +153,12 @@ Grid randomGrid(Draw &draw, int32_t n, int32_t Q, Spacing spacing)
     return g;
 }
 
-using SimplexKernelAgainstReference = SimplexVariants;
-INSTANTIATE_TEST_SUITE_P(Variants, SimplexKernelAgainstReference, testing::ValuesIn(kVariants), variantName);
-
-TEST_P(SimplexKernelAgainstReference, GivesTheSameBitsOnRandomGrids)
+// The seeded random grids and points: calls each(g, X, P, spacing) once per
+// trial.
+template <typename Each>
+void forEachRandomCase(Each &&each)
 {
     Draw draw(20261221);
-    size_t inDomain[kSpacings] = {}, points[kSpacings] = {};
     for (int trial = 0; trial < 3000; ++trial) {
         const Spacing spacing = Spacing(trial % kSpacings);
         const int32_t n = int32_t(draw.below(11)), Q = int32_t(draw.below(6)), P = int32_t(draw.below(41));
@@ -169,20 +168,66 @@ TEST_P(SimplexKernelAgainstReference, GivesTheSameBitsOnRandomGrids)
             const bool within = draw.oneIn(2);
             for (int32_t j = 0; j < n; ++j) X[size_t(j) + size_t(p) * n] = coordinate(draw, g, j, within);
         }
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " (" << kSpacingNames[spacing] << "), n " << n << ", Q "
+                                        << Q << ", P " << P);
+        each(g, X, P, spacing);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
 
+using SimplexKernelAgainstReference = SimplexVariants;
+INSTANTIATE_TEST_SUITE_P(Variants, SimplexKernelAgainstReference, testing::ValuesIn(kVariants), variantName);
+
+TEST_P(SimplexKernelAgainstReference, GivesTheSameBitsOnRandomGrids)
+{
+    size_t inDomain[kSpacings] = {}, points[kSpacings] = {};
+    forEachRandomCase([&](const Grid &g, const std::vector<double> &X, int32_t P, Spacing spacing) {
+        const int32_t Q = g.Q;
         const std::vector<double> Y = evaluate(g, X, GetParam(), P), expected = evaluateReference(g, X, P);
         for (int32_t p = 0; p < P; ++p) {
             const std::vector<double> y(Y.begin() + size_t(p) * Q, Y.begin() + size_t(p + 1) * Q);
             const std::vector<double> e(expected.begin() + size_t(p) * Q, expected.begin() + size_t(p + 1) * Q);
-            ASSERT_TRUE(sameBits(y, e)) << "trial " << trial << " (" << kSpacingNames[spacing] << "), n " << n << ", Q "
-                                        << Q << ", point " << p << " of " << P;
+            ASSERT_TRUE(sameBits(y, e)) << "point " << p;
             if (Q && e[0] != simplex::kOutOfDomain) ++inDomain[spacing];
         }
         points[spacing] += P;
-    }
+    });
     // Every kind of grid has points in the domain, so its sums are compared
     // too.
     for (int s = 0; s < kSpacings; ++s) EXPECT_GT(inDomain[s], points[s] / 8) << kSpacingNames[s];
+}
+
+// The vertex numbers and weights are the reference's, and give the
+// reference's sums for every V: summed in order from +0.0, weights of 0
+// left out. Every number of a point in the domain lies in the grid; a
+// point out of domain has numbers 0 and weights NaN; weights lie in
+// [0, 1] and are never -0.0; the numbers alone are the same.
+TEST_P(SimplexKernelAgainstReference, VertexWeightsGiveTheReferenceSums)
+{
+    const uint64_t noWeight = bitsOf(std::numeric_limits<double>::quiet_NaN());
+    forEachRandomCase([&](const Grid &g, const std::vector<double> &X, int32_t P, Spacing) {
+        const Simplices s = vertexWeights(g, X, GetParam().path, P), expected = vertexWeightsReference(g, X, P);
+        ASSERT_TRUE(sameBits(s.G, expected.G)) << "vertex numbers";
+        ASSERT_TRUE(sameBits(s.W, expected.W)) << "weights";
+        ASSERT_TRUE(sameBits(combine(g, s), evaluateReference(g, X, P)));
+        ASSERT_TRUE(sameBits(vertexWeights(g, X, GetParam().path, P, false).G, s.G));
+        double vertices = 1;
+        for (double count : g.N) vertices *= count + 1;
+        const size_t rows = size_t(g.n) + 1;
+        for (size_t p = 0; p < size_t(P); ++p)
+            for (size_t k = 0; k < rows; ++k) {
+                const double number = s.G[k + p * rows], weight = s.W[k + p * rows];
+                if (s.G[p * rows] == 0.0) {
+                    ASSERT_EQ(number, 0.0) << "point " << p << " vertex " << k;
+                    ASSERT_EQ(bitsOf(weight), noWeight) << "point " << p << " vertex " << k;
+                } else {
+                    ASSERT_TRUE(number >= 1 && number <= vertices && number == std::floor(number))
+                        << "point " << p << " vertex " << k << ": " << number;
+                    ASSERT_TRUE(weight >= 0.0 && weight <= 1.0 && !std::signbit(weight))
+                        << "point " << p << " vertex " << k << ": " << describe(weight);
+                }
+            }
+    });
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Simplicial evaluator kernels against the one-dimensional closed form, a
 // reference that walks the simplex one dimension at a time, and affine
-// functions, which every simplicial interpolant reproduces; on each path of
-// the product kernel.
+// functions, which every simplicial interpolant reproduces; the vertex
+// numbers and weights at the points that matter; on each path of the
+// product kernel.
 #include "simplex_grid.hpp"
 #include "bits.hpp"
 
@@ -278,6 +279,88 @@ TEST_P(SimplexKernel, PointsWithoutAFinitePositionInTheirCellAreOutOfDomain)
         EXPECT_TRUE(sameBits(evaluateEach(c.grid, {c.point}, GetParam())[0], {c.expected})) << c.label;
         EXPECT_TRUE(sameBits(evaluateReference(c.grid, c.point), {c.expected})) << c.label << ", reference";
     }
+}
+
+// The vertex numbers and weights at each of the points, every point in
+// each of the four lanes of a group; all four must agree.
+std::vector<Simplices> weighEach(const Grid &g, const std::vector<std::vector<double>> &points, Variant variant)
+{
+    std::vector<double> X;
+    for (const std::vector<double> &x : points)
+        for (int copy = 0; copy < 4; ++copy) X.insert(X.end(), x.begin(), x.end());
+    const Simplices all = vertexWeights(g, X, variant.path, int32_t(4 * points.size()));
+    const size_t rows = size_t(g.n) + 1;
+    std::vector<Simplices> each;
+    for (size_t p = 0; p < points.size(); ++p) {
+        const auto column = [&](const std::vector<double> &v, int copy) {
+            return std::vector<double>(v.begin() + (4 * p + copy) * rows, v.begin() + (4 * p + copy + 1) * rows);
+        };
+        each.push_back({column(all.G, 0), column(all.W, 0)});
+        for (int copy = 1; copy < 4; ++copy) {
+            EXPECT_TRUE(sameBits(column(all.G, copy), each.back().G)) << "point " << p << " copy " << copy;
+            EXPECT_TRUE(sameBits(column(all.W, copy), each.back().W)) << "point " << p << " copy " << copy;
+        }
+    }
+    return each;
+}
+
+// Grid of the named cases: breakpoints 0, 1, 3 and 10, 20, so vertex
+// number g + 1 is at (g mod 3, g div 3); a third dimension, where given,
+// with breakpoints -1, 1e-17, whose one interval is 1 wide in doubles.
+Grid namedGrid(int32_t n)
+{
+    Grid g;
+    g.n = n;
+    g.K = 3;
+    g.Q = 1;
+    g.N = {2, 1, 1};
+    g.B = {0, 10, -1, 1, 20, 1e-17, 3, kNaN, kNaN};
+    g.L = {0, 10, -1};
+    g.U = {3, 20, 1e-17};
+    g.N.resize(n);
+    g.L.resize(n);
+    g.U.resize(n);
+    if (n == 2) g.B = {0, 10, 1, 20, 3, kNaN};
+    g.M = n == 2 ? 6 : 12;
+    g.V.assign(g.M, 1.0);
+    return g;
+}
+
+TEST_P(SimplexKernel, VertexWeightsOfNamedPoints)
+{
+    const double justBelow = std::nextafter(1e-17, 0.0); // a normalised coordinate of 1 in dimension 2
+    struct Case {
+        const char *label;
+        std::vector<double> x;
+        std::vector<double> G, W; // W empty: out of domain, G 0 and W NaN
+    } cases[] = {
+        {"interior, larger coordinate in dimension 1", {0.5, 17.5}, {1, 4, 5}, {0.25, 0.25, 0.5}},
+        {"equal coordinates: the middle vertex repeats the number before", {2, 15}, {2, 2, 6}, {0.5, 0, 0.5}},
+        {"grid vertex on the upper face of dimension 1", {1, 20}, {5, 5, 5}, {1, 0, 0}},
+        {"last breakpoint of dimension 0: no vertex beyond the grid", {3, 12.5}, {3, 6, 6}, {0.75, 0.25, 0}},
+        {"every coordinate at its last breakpoint", {3, 20}, {6, 6, 6}, {1, 0, 0}},
+        {"-0.0 on the first breakpoint: weights +0.0", {-0.0, 10}, {1, 1, 1}, {1, 0, 0}},
+        {"just below a lower bound", {-5e-324, 20}, {0, 0, 0}, {}},
+        {"NaN coordinate", {kNaN, 15}, {0, 0, 0}, {}},
+        {"normalised coordinate 1: the lower corner weighs 0", {0.5, 10, justBelow}, {1, 7, 8, 8}, {0, 0.5, 0.5, 0}},
+    };
+    for (const Case &c : cases) {
+        const Grid g = namedGrid(int32_t(c.x.size()));
+        const Simplices s = weighEach(g, {c.x}, GetParam())[0];
+        const std::vector<double> W =
+            c.W.empty() ? std::vector<double>(c.G.size(), std::numeric_limits<double>::quiet_NaN()) : c.W;
+        EXPECT_TRUE(sameBits(s.G, c.G)) << c.label;
+        EXPECT_TRUE(sameBits(s.W, W)) << c.label;
+    }
+}
+
+// With no dimension every point has the single vertex, number 1, weight 1.
+TEST_P(SimplexKernel, VertexWeightsWithoutDimensions)
+{
+    Grid g;
+    const Simplices s = vertexWeights(g, {}, GetParam().path, 5);
+    EXPECT_TRUE(sameBits(s.G, std::vector<double>(5, 1.0)));
+    EXPECT_TRUE(sameBits(s.W, std::vector<double>(5, 1.0)));
 }
 
 } // namespace

@@ -64,6 +64,14 @@ std::vector<Array> simplexInterpExample()
     return args;
 }
 
+std::vector<Array> simplexWeightsExample()
+{
+    // The grid of simplexInterp's example and one point.
+    std::vector<Array> args = simplexInterpExample();
+    args.erase(args.begin() + 2);
+    return args;
+}
+
 } // namespace
 
 const std::vector<ModuleDescription> &moduleDescriptions()
@@ -92,6 +100,8 @@ const std::vector<ModuleDescription> &moduleDescriptions()
          {{2, 1, "nPlay"}, {3, 2, "nPlay + 1"}, {7, 1, "nPlay"}, {8, 2, "N"}}, 7},
         {"simplexInterp", 6, false, 1, 1, {"B", "N", "V", "L", "U", "X"}, simplexInterpExample, {}, {0, 1, 2, 3, 4, 5},
          {{3, 2, "the rows of N"}, {4, 2, "the rows of N"}}, -1},
+        {"simplexWeights", 5, false, 1, 2, {"B", "N", "L", "U", "X"}, simplexWeightsExample, {}, {0, 1, 2, 3, 4},
+         {{2, 2, "the rows of N"}, {3, 2, "the rows of N"}}, -1},
     };
     return modules;
 }

@@ -134,8 +134,8 @@ struct LengthRule {
 struct ModuleDescription {
     const char *name;
     // Hysteresis modules take exactly this many arguments and give from
-    // minResults to maxResults results; simplexInterp reads this many and
-    // ignores further ones.
+    // minResults to maxResults results; the simplicial modules read this
+    // many and ignore further ones.
     int inputs;
     bool exactCallCounts;
     int minResults, maxResults;

@@ -46,8 +46,9 @@ TEST_F(SimPowCreep, CountsAreTruncatedTowardZero)
 // runtime hands out no storage for them, so a read would fault.
 TEST_F(SimPowCreep, ReadsOnlyTheArraysTheCountsNeed)
 {
-    // 2^53 columns, or as many as the platform's count type holds.
-    const double huge = std::min(9007199254740992.0, double(kMaxCount));
+    // 2^48 - 1 columns, the most a result may have, or as many as the
+    // platform's count type holds.
+    const double huge = std::min(281474976710655.0, double(kMaxCount));
     struct Case {
         const char *label;
         double N, nPlay;

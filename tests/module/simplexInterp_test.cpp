@@ -60,13 +60,14 @@ constexpr char kModule[] = "simplexInterp";
 
 class SimplexInterp : public ::testing::Test {
 protected:
-    // A call that must succeed and release every scratch block itself.
+    // A call that must succeed and release every scratch block itself; an
+    // empty result needs none.
     static std::vector<double> evaluate(const std::vector<Array> &args, size_t rows, size_t cols)
     {
         const mexhost::Outcome o = callModule(kModule, args);
         EXPECT_FALSE(o.raised) << o.message;
         if (o.raised) return {};
-        EXPECT_EQ(o.mallocs, 1u);
+        EXPECT_EQ(o.mallocs, rows != 0 && cols != 0 ? 1u : 0u);
         EXPECT_EQ(o.frees, o.mallocs);
         EXPECT_EQ(o.leakedBlocks, 0u);
         EXPECT_EQ(mxGetM(o.results[0].get()), rows);

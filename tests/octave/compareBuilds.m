@@ -46,17 +46,23 @@ if any(strcmp('invPowCreep', modules))
     results(end + 1, :) = {'invPowCreep', models.pow.compensate(N, z, y)};
     results(end + 1, :) = {'invPowCreep state', z};
 end
+% A 4-by-3 grid with uneven breakpoints (two outputs for simplexInterp);
+% the points cover cell interiors, breakpoints, the upper faces and the outside.
+B = [0 1 2 3 4; 0 0.5 1.5 3 0];
+N2 = [4; 3];
+[p1, p2] = ndgrid(-0.25:0.125:4.25, -0.25:0.125:3.25);
+X = [p1(:)'; p2(:)'];
 if any(strcmp('simplexInterp', modules))
-    % Two outputs on a 4-by-3 grid with uneven breakpoints; the points cover
-    % cell interiors, breakpoints, the upper faces and the outside.
-    B = [0 1 2 3 4; 0 0.5 1.5 3 0];
-    N2 = [4; 3];
     [g1, g2] = ndgrid(B(1, 1:5), B(2, 1:4));
     V = [sin(g1(:)) .* g2(:), g1(:) + g2(:) .^ 2];
-    [p1, p2] = ndgrid(-0.25:0.125:4.25, -0.25:0.125:3.25);
-    X = [p1(:)'; p2(:)'];
     interp = toolboxFunction('simplexInterp');
     results(end + 1, :) = {'simplexInterp', interp(B, N2, V, [0 0], [4 3], X)};
+end
+if any(strcmp('simplexWeights', modules))
+    weights = toolboxFunction('simplexWeights');
+    [G, W] = weights(B, N2, [0 0], [4 3], X);
+    results(end + 1, :) = {'simplexWeights numbers', G};
+    results(end + 1, :) = {'simplexWeights weights', W};
 end
 end
 

@@ -1,6 +1,7 @@
 function testErrors(modules)
 %TESTERRORS  Every error of the modules through the host: identifier, exact
-%   message, and no argument changed. testErrors(MODULES) checks the listed
+%   message, and no argument changed; and the scalar argument kinds that are
+%   not errors. testErrors(MODULES) checks the listed
 %   modules (default: those compiled on the path).
 %   Octave puts the function name and ': ' before a MEX error's message;
 %   MATLAB reports the message as raised.
@@ -38,6 +39,33 @@ for k = 1:size(cases, 1)
     checked = checked + 1;
 end
 assert(checked > 0, 'no error case applies to %s', strjoin(modules, ', '));
+checkAcceptedScalarKinds(modules);
+end
+
+function checkAcceptedScalarKinds(modules)
+% Not errors: a scalar or count argument of any real numeric class, logical
+% or char reads as its first element, as the double value would.
+if ~any(strcmp('simPowCreep', modules))
+    return
+end
+powSim = {2, 0.1, 1, 0.5, 2, 1, 0, [1 5]};
+variants = {
+    6, true
+    6, int32(1)
+    1, uint8(2)
+    1, char(2)
+    4, single(0.5)
+    5, [2 7 8]
+    };
+f = toolboxFunction('simPowCreep');
+expected = f(powSim{:});
+for k = 1:size(variants, 1)
+    [position, value] = variants{k, :};
+    args = powSim;
+    args{position} = value;
+    assertSameBits(f(args{:}), expected, ...
+        sprintf('simPowCreep with argument %d of class %s', position, class(value)));
+end
 end
 
 function cases = callCountCases()
@@ -89,6 +117,8 @@ if ispc
 else
     tooLarge = 'must be a finite count from 0 to 18446744073709551615';
 end
+notScalar = 'must be a real, non-empty numeric or logical value; ';
+tooManyRows = 'has more than 281474976710655 rows or columns, the most a MATLAB or Octave array can have.';
 cases = {
     'simLogCreep', 1, with(logSim, 1, Inf), 'MyToolbox:arg:count', ['Argument 1 (N) ' tooLarge '; got inf.']
     'simLogCreep', 1, with(logSim, 5, -1), 'MyToolbox:arg:count', ['Argument 5 (nDec) ' tooLarge '; got -1.']
@@ -122,6 +152,15 @@ cases = {
     'invPowCreep', 1, with(powInv, 4, [1 0.5]), 'MyToolbox:arg:length', 'Argument 4 (w) must hold at least 3 elements (nPlay + 1); it holds 2.'
     'invPowCreep', 1, with(powInv, 8, 0), 'MyToolbox:arg:length', 'Argument 8 (z) must hold at least 2 elements (nPlay); it holds 1.'
     'invPowCreep', 1, with(powInv, 9, 1), 'MyToolbox:arg:length', 'Argument 9 (y) must hold at least 2 elements (N); it holds 1.'
+    'simPowCreep', 1, {2, [], 1, 1, 2, 1, 0, 1}, 'MyToolbox:arg:type', ['Argument 2 (dt) ' notScalar 'it is empty.']
+    'simPowCreep', 1, with(powSim, 6, int32([])), 'MyToolbox:arg:type', ['Argument 6 (nPlay) ' notScalar 'it is empty.']
+    'simPowCreep', 1, with(powSim, 4, sparse(0.5)), 'MyToolbox:arg:type', ['Argument 4 (b) ' notScalar 'it is sparse.']
+    'simLogCreep', 1, with(logSim, 1, {}), 'MyToolbox:arg:type', ['Argument 1 (N) ' notScalar 'it is not numeric or logical.']
+    'simLogCreep', 1, with(logSim, 2, complex([])), 'MyToolbox:arg:type', ['Argument 2 (dt) ' notScalar 'it is complex.']
+    'invLogCreep', 1, with(logInv, 8, struct()), 'MyToolbox:arg:type', ['Argument 8 (tau) ' notScalar 'it is not numeric or logical.']
+    'invLogCreep', 1, with(logInv, 10, ''), 'MyToolbox:arg:type', ['Argument 10 (nCreep) ' notScalar 'it is empty.']
+    'invPowCreep', 1, with(powInv, 6, @sin), 'MyToolbox:arg:type', ['Argument 6 (p) ' notScalar 'it is not numeric or logical.']
+    'invPowCreep', 1, with(powInv, 5, complex(0.5, 0)), 'MyToolbox:arg:type', ['Argument 5 (b) ' notScalar 'it is complex.']
     'invLogCreepLimited', 2, [logInv, {NaN, 1}], 'MyToolbox:arg:value', 'Argument 13 (uMin) must be a number; got nan.'
     'invLogCreepLimited', 2, [logInv, {0, NaN}], 'MyToolbox:arg:value', 'Argument 14 (uMax) must be a number; got nan.'
     'invLogCreepLimited', 2, [logInv, {2, 1}], 'MyToolbox:arg:value', 'Argument 13 (uMin) must not exceed argument 14 (uMax); got 2 and 1.'
@@ -129,6 +168,7 @@ cases = {
     'invPowCreepLimited', 2, [powInv, {NaN, 1}], 'MyToolbox:arg:value', 'Argument 10 (uMin) must be a number; got nan.'
     'invPowCreepLimited', 2, [powInv, {3, -Inf}], 'MyToolbox:arg:value', 'Argument 10 (uMin) must not exceed argument 11 (uMax); got 3 and -inf.'
     'invPowCreepLimited', 2, [with(powInv, 8, 0), {0, 1}], 'MyToolbox:arg:length', 'Argument 8 (z) must hold at least 2 elements (nPlay); it holds 1.'
+    'invPowCreepLimited', 2, [powInv, {[], 1}], 'MyToolbox:arg:type', ['Argument 10 (uMin) ' notScalar 'it is empty.']
     'simplexInterp', 1, grid(1:5), 'MyToolbox:sim:nrhs', 'At least 6 inputs required; got 5.'
     'simplexInterp', 1, with(grid, 3, complex((1:6)')), 'MyToolbox:arg:type', 'Argument 3 (V) must be a real, full double array; it is complex.'
     'simplexInterp', 1, with(grid, 2, [2.5; 1]), 'MyToolbox:arg:value', 'Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5.'
@@ -144,6 +184,8 @@ sizeCases = {
     'simLogCreep', with(with(with(logSim, 5, 2^31), 8, 2^32), 7, 1.8e19), 'The state length nPlay + nDec*nCreep is too large for this platform.', 5, 'nDec', '2147483648'
     'invLogCreep', with(logInv, 9, 2^31), 'The state length nPlay + nDec*nCreep is 2147483652; at most 2147483647 is supported.', 9, 'nPlay', '2147483648'
     'invPowCreep', with(powInv, 7, 2^31), 'Argument 7 (nPlay) is 2147483648; at most 2147483647 is supported.', 7, 'nPlay', '2147483648'
+    'simPowCreep', {2^63, 1, [], 1, 2, 0, [], []}, ['The 0-by-9223372036854775808 result ' tooManyRows], 1, 'N', '9.2233720368547758e+18'
+    'simLogCreep', {0, 1, [], [], 0, 1, 2^63, 0, [], []}, ['The 9223372036854775808-by-0 result ' tooManyRows], 7, 'nPlay', '9.2233720368547758e+18'
     };
 for k = 1:size(sizeCases, 1)
     [name, args, message, position, argName, got] = sizeCases{k, :};

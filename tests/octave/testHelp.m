@@ -18,6 +18,8 @@ examples = {
     'invLogCreepLimited', {'U', [2 2.5], 's', 1.5},           {'invLogCreepLimited'}
     'invPowCreepLimited', {'U', [2 2.5], 'z', 1.5},           {'invPowCreepLimited'}
     'simplexInterp',  {'Y', [1.25 4 1e99]},                   {'simplexInterp'}
+    'simplexWeights', {'G', [1 4 0; 2 4 0; 4 4 0], 'W', [0.5 1 NaN; 0.25 0 NaN; 0.25 0 NaN], 'y', 1.25}, {'simplexWeights'}
+    'simplexFit',     {'V', [2 4 6 1.5 3.5 5.5 1 3 5], 'outside', zeros(1, 0)}, {'simplexWeights', 'simplexInterp'}
     'logCreepOutput', {'y', [4 4.145]},                       {'simLogCreep'}
     'powCreepOutput', {'y', [1 1.025]},                       {'simPowCreep'}
     'fitLogCreep',    {'w', [0.1 0.05 0.02], 'c', 0.03},      {'simLogCreep'}

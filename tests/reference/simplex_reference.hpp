@@ -1,6 +1,7 @@
 // The simplicial evaluator as the straightforward kernel: every interval of
 // every dimension scanned, a bubble sort, the simplex's vertices formed as an
-// n-by-(n+1) matrix, each step as the evaluation is described. The tests take
+// n-by-(n+1) matrix, each step as the evaluation is described; and each
+// point's vertex numbers and weights from the same simplex. The tests take
 // it as the reference the product kernel must match bit for bit.
 //
 // Grid: dimension i has N[i] + 1 strictly increasing breakpoints B(i, 0..N[i]).
@@ -141,6 +142,43 @@ inline bool findCell(const double *B, const double *W, const double *N, int32_t 
     return found && isfinite(W[getIndex(j, *cell, n)]) && isfinite(*z);
 }
 
+// The simplex of point p of X (n-by-P): false when the point is out of
+// the bounds or has no cell; otherwise its vertex numbers, weights and
+// zero-weight flags in the scratch. W must hold the width table of B.
+inline bool simplexOfPoint(const double *B, const double *N, const double *L, const double *U, const double *X,
+                           int32_t n, int32_t p, const Scratch &scratch)
+{
+    bool inside = true;
+    for (int32_t j = 0; j < n; ++j) {
+        const double x = X[getIndex(j, p, n)];
+        if (x < L[j] || x > U[j]) inside = false;
+    }
+    for (int32_t j = 0; j < n && inside; ++j)
+        inside = findCell(B, scratch.W, N, n, j, X[getIndex(j, p, n)], &scratch.cell[j], &scratch.z[j]);
+    if (!inside) return false;
+
+    const double *z = scratch.z, *s = scratch.s;
+    bubblesort(z, scratch.s, n);
+    // Vertex k steps up in every dimension whose normalised coordinate
+    // is among the k largest; equal coordinates step together.
+    for (int32_t l = 0; l < n; ++l) scratch.C[l] = scratch.cell[l];
+    for (int32_t k = 1; k <= n; ++k)
+        for (int32_t l = 0; l < n; ++l)
+            scratch.C[getIndex(l, k, n)] = z[l] >= s[k - 1] ? scratch.cell[l] + 1 : scratch.cell[l];
+    findIndex(scratch.C, N, n, scratch.vertex);
+
+    // 1 - s_0, s_0 - s_1, ..., s_{n-2} - s_{n-1}, s_{n-1}; with no
+    // dimension the single vertex weighs 1.
+    double previous = 1.0;
+    for (int32_t k = 0; k < n; ++k) {
+        scratch.weight[k] = previous - s[k];
+        previous = s[k];
+    }
+    scratch.weight[n] = previous;
+    for (int32_t k = 0; k <= n; ++k) scratch.zeroWeight[k] = scratch.weight[k] == 0.0 ? 1.0 : 0.0;
+    return true;
+}
+
 // Evaluates the P points of X (n-by-P) into Y (Q-by-P). V is M-by-Q; B and W
 // are n-by-K. W must hold the width table of B.
 inline void evaluatePoints(const double *B, const double *N, const double *V, const double *L, const double *U,
@@ -148,44 +186,41 @@ inline void evaluatePoints(const double *B, const double *N, const double *V, co
                            double *Y)
 {
     for (int32_t p = 0; p < P; ++p) {
-        bool inside = true;
-        for (int32_t j = 0; j < n; ++j) {
-            const double x = X[getIndex(j, p, n)];
-            if (x < L[j] || x > U[j]) inside = false;
-        }
-        for (int32_t j = 0; j < n && inside; ++j)
-            inside = findCell(B, scratch.W, N, n, j, X[getIndex(j, p, n)], &scratch.cell[j], &scratch.z[j]);
-        if (!inside) {
+        if (!simplexOfPoint(B, N, L, U, X, n, p, scratch)) {
             for (int32_t q = 0; q < Q; ++q) Y[getIndex(q, p, Q)] = kOutOfDomain;
             continue;
         }
-
-        const double *z = scratch.z, *s = scratch.s;
-        bubblesort(z, scratch.s, n);
-        // Vertex k steps up in every dimension whose normalised coordinate
-        // is among the k largest; equal coordinates step together.
-        for (int32_t l = 0; l < n; ++l) scratch.C[l] = scratch.cell[l];
-        for (int32_t k = 1; k <= n; ++k)
-            for (int32_t l = 0; l < n; ++l)
-                scratch.C[getIndex(l, k, n)] = z[l] >= s[k - 1] ? scratch.cell[l] + 1 : scratch.cell[l];
-        findIndex(scratch.C, N, n, scratch.vertex);
-
-        // 1 - s_0, s_0 - s_1, ..., s_{n-2} - s_{n-1}, s_{n-1}; with no
-        // dimension the single vertex weighs 1.
-        double previous = 1.0;
-        for (int32_t k = 0; k < n; ++k) {
-            scratch.weight[k] = previous - s[k];
-            previous = s[k];
-        }
-        scratch.weight[n] = previous;
-        for (int32_t k = 0; k <= n; ++k) scratch.zeroWeight[k] = scratch.weight[k] == 0.0 ? 1.0 : 0.0;
-
         // A zero-weight vertex is never read: it may lie outside the grid.
         for (int32_t q = 0; q < Q; ++q) {
             double sum = 0.0;
             for (int32_t k = 0; k <= n; ++k)
                 if (scratch.zeroWeight[k] == 0.0) sum = sum + scratch.weight[k] * V[getIndex(scratch.vertex[k], q, M)];
             Y[getIndex(q, p, Q)] = sum;
+        }
+    }
+}
+
+// The vertex numbers (1-based) and weights of the P points of X, each
+// (n + 1)-by-P: a vertex of weight 0 has weight +0.0 and the number of the
+// vertex before it (vertex 0 its own), so that no number lies outside the
+// grid; a point out of domain has numbers 0 and weights NaN.
+inline void vertexWeights(const double *B, const double *N, const double *L, const double *U, const double *X,
+                          int32_t n, int32_t P, const Scratch &scratch, double *G, double *Wt)
+{
+    widthTable(B, N, n, scratch.W);
+    for (int32_t p = 0; p < P; ++p) {
+        const bool inside = simplexOfPoint(B, N, L, U, X, n, p, scratch);
+        double number = 0.0;
+        for (int32_t k = 0; k <= n; ++k) {
+            const int32_t at = getIndex(k, p, n + 1);
+            if (!inside) {
+                G[at] = 0.0;
+                Wt[at] = NAN;
+                continue;
+            }
+            if (k == 0 || scratch.zeroWeight[k] == 0.0) number = double(scratch.vertex[k]) + 1.0;
+            G[at] = number;
+            Wt[at] = scratch.zeroWeight[k] == 0.0 ? scratch.weight[k] : 0.0;
         }
     }
 }

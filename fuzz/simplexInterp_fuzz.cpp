@@ -1,0 +1,27 @@
+// simplexInterp under the fuzzer: Y = simplexInterp(B, N, V, L, U, X) is
+// Q-by-P (Q the columns of V, P those of X); it reads its first six
+// arguments, ignores further ones and writes only the first result slot.
+#include "gridmodel.hpp"
+
+namespace {
+
+enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X, IN_COUNT };
+
+fuzz::Expectation expect(const fuzz::Call &call)
+{
+    fuzz::Expectation e;
+    if (call.nrhs < IN_COUNT) {
+        e.faults.push_back({fuzz::kCallCountId, 0});
+        return e;
+    }
+    fuzz::Rules rules(call, e);
+    const fuzz::GridSizes g = fuzz::expectGrid(rules, {IN_B, IN_N, IN_V, IN_L, IN_U, IN_X});
+    if (rules.clean()) rules.result(g.Q, g.P);
+    return e;
+}
+
+const fuzz::Module kModule = {"simplexInterp", {"B", "N", "V", "L", "U", "X"}, expect};
+
+} // namespace
+
+TOOLBOX_FUZZ_TARGET(kModule)
