@@ -10,7 +10,7 @@ run the modules' own code.
     sim_pow_creep, inv_pow_creep, inv_pow_creep_limited   the power-creep model
     log_creep_output, pow_creep_output                    model outputs from states
     fit_log_creep, fit_pow_creep                          models from records
-    simplex_interp                                        maps on grids
+    simplex_interp, simplex_weights, simplex_fit          maps on grids
 
 Errors are ToolboxValueError or ToolboxTypeError (subclasses of ValueError
 and TypeError, and of ToolboxError), with the toolbox's messages and its
@@ -25,6 +25,7 @@ from ._core import (
     sim_log_creep,
     sim_pow_creep,
     simplex_interp,
+    simplex_weights,
 )
 from ._errors import ToolboxError, ToolboxTypeError, ToolboxValueError
 from ._fits import (
@@ -51,6 +52,7 @@ __all__ = [
     "inv_pow_creep",
     "inv_pow_creep_limited",
     "simplex_interp",
+    "simplex_weights",
     "log_creep_output",
     "pow_creep_output",
     "fit_log_creep",

@@ -36,3 +36,6 @@ def inv_pow_creep_limited(
 def simplex_interp(
     breakpoints: _Array, counts: _Array, values: _Array, lower: _Array, upper: _Array, points: _Array,
 ) -> _Result: ...
+def simplex_weights(
+    breakpoints: _Array, counts: _Array, lower: _Array, upper: _Array, points: _Array,
+) -> Tuple[npt.NDArray[np.int64], _Result]: ...

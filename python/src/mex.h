@@ -20,6 +20,9 @@ size_t mxGetM(const mxArray *array);
 size_t mxGetN(const mxArray *array);
 size_t mxGetNumberOfElements(const mxArray *array);
 bool mxIsDouble(const mxArray *array);
+bool mxIsNumeric(const mxArray *array);
+bool mxIsLogical(const mxArray *array);
+bool mxIsChar(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
 

@@ -18,6 +18,7 @@ void pyhost_simPowCreep(int, mxArray *[], int, const mxArray *[]);
 void pyhost_invPowCreep(int, mxArray *[], int, const mxArray *[]);
 void pyhost_invPowCreepLimited(int, mxArray *[], int, const mxArray *[]);
 void pyhost_simplexInterp(int, mxArray *[], int, const mxArray *[]);
+void pyhost_simplexWeights(int, mxArray *[], int, const mxArray *[]);
 
 namespace {
 
@@ -39,6 +40,7 @@ const char *const kInvLogCreepNames[] = {"n_samples", "dt",      "r",       "a",
 const char *const kSimPowCreepNames[] = {"n_samples", "dt", "r", "b", "p", "n_play", "x0", "u"};
 const char *const kInvPowCreepNames[] = {"n_samples", "dt", "r", "w", "b", "p", "n_play", "z", "y", "u_min", "u_max"};
 const char *const kSimplexInterpNames[] = {"breakpoints", "counts", "values", "lower", "upper", "points"};
+const char *const kSimplexWeightsNames[] = {"breakpoints", "counts", "lower", "upper", "points"};
 
 const char *const kConventions = R"doc(
 Arguments follow the toolbox's modules: the same arguments in the same
@@ -50,7 +52,7 @@ converted to float64 (integers exactly up to 2**53); booleans, complex
 numbers, wider floats, objects and sparse matrices are refused. The
 hysteresis functions read their arrays as flat sequences in C order,
 whatever the shape; an array that is not C-contiguous, aligned float64 is
-copied once into one that is. Results are new float64 arrays; no argument
+copied once into one that is. Results are new NumPy arrays; no argument
 is ever written, except out_state where it is given.)doc";
 
 std::string documented(const char *text)
@@ -154,6 +156,19 @@ py::object simplexInterp(py::object breakpoints, py::object counts, py::object v
     call.matrix(5, points, Vector::row);
     call.run(pyhost_simplexInterp, 1, 6);
     return call.matrixResult(0);
+}
+
+py::tuple simplexWeights(py::object breakpoints, py::object counts, py::object lower, py::object upper,
+                         py::object points)
+{
+    Call call(kSimplexWeightsNames, kGridRenames, sizeof kGridRenames / sizeof kGridRenames[0]);
+    call.matrix(0, breakpoints, Vector::row);
+    call.matrix(1, counts, Vector::column);
+    call.flat(2, lower);
+    call.flat(3, upper);
+    call.matrix(4, points, Vector::row);
+    call.run(pyhost_simplexWeights, 2, 5);
+    return py::make_tuple(call.indexResult(0), call.matrixResult(1));
 }
 
 const char *const kSimLogCreepDoc = R"doc(Simulate the log-creep hysteresis model over an input sequence.
@@ -428,6 +443,53 @@ f(x, y) = x + 2y + xy on one unit cell, split into two triangles:
 array([[1.25e+00, 4.00e+00, 1.00e+99]])
 )doc";
 
+const char *const kSimplexWeightsDoc = R"doc(Simplex vertices and barycentric weights of points on a rectangular grid.
+
+simplex_weights(breakpoints, counts, lower, upper, points) -> (vertices, weights)
+
+For each point, the n + 1 grid vertices of the simplex that simplex_interp
+evaluates there and their weights: the map's value at the point is the
+weighted sum of its values at those vertices, so a map can be fitted to
+measurements (simplex_fit) or evaluated for many vertex values at the same
+points.
+
+Parameters
+----------
+breakpoints, counts, lower, upper, points : as for simplex_interp (the
+    breakpoints, bounds and points in the units of the coordinates).
+
+Returns
+-------
+vertices : ndarray (n + 1, P) of int64, Fortran order: vertices[k, p] is
+    the row of simplex_interp's values (from 0) holding vertex k of point
+    p's simplex; -1 for a point out of domain (where simplex_interp gives
+    1e99).
+weights : ndarray (n + 1, P) of float64, Fortran order: the weight of that
+    vertex (dimensionless), from 0 to 1, the weights of a point adding up to 1 (to
+    rounding); NaN for a point out of domain.
+
+The vertices come in the order simplex_interp sums them: the lower corner
+of the point's cell first, each next one a breakpoint up in the dimension
+with the next largest normalised coordinate. A vertex of weight exactly 0
+has weight +0 and the vertex before it, so every index is a row of values.
+Summing weights[k, p] * values[vertices[k, p], :] over k in this order,
+from +0 and leaving out the weights of 0, gives simplex_interp's
+Y[:, p] to the last bit.
+
+Example
+-------
+The point (0.5, 0.25) of the unit cell lies in the triangle of the
+vertices (0, 0), (1, 0) and (1, 1), rows 0, 1 and 3:
+
+>>> import creeptoolbox as ct
+>>> ct.simplex_weights([[0.0, 1.0], [0.0, 1.0]], [1, 1], [0.0, 0.0], [1.0, 1.0], [[0.5, 2.0], [0.25, 0.0]])
+(array([[ 0, -1],
+       [ 1, -1],
+       [ 3, -1]]), array([[0.5 ,  nan],
+       [0.25,  nan],
+       [0.25,  nan]]))
+)doc";
+
 } // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -481,4 +543,6 @@ PYBIND11_MODULE(_core, m)
         py::arg("out_state") = py::none(), documented(kInvPowCreepLimitedDoc).c_str());
     m.def("simplex_interp", &simplexInterp, py::arg("breakpoints"), py::arg("counts"), py::arg("values"),
           py::arg("lower"), py::arg("upper"), py::arg("points"), documented(kSimplexInterpDoc).c_str());
+    m.def("simplex_weights", &simplexWeights, py::arg("breakpoints"), py::arg("counts"), py::arg("lower"),
+          py::arg("upper"), py::arg("points"), documented(kSimplexWeightsDoc).c_str());
 }

@@ -321,6 +321,15 @@ py::object Call::matrixResult(int k)
                      {itemsize, itemsize * py::ssize_t(r.m)}, r.data, r.owner);
 }
 
+py::object Call::indexResult(int k)
+{
+    const mxArray &r = *results_[k];
+    py::array_t<int64_t, py::array::f_style> indices({py::ssize_t(r.m), py::ssize_t(r.n)});
+    int64_t *out = indices.mutable_data();
+    for (size_t i = 0; i < r.m * r.n; ++i) out[i] = int64_t(r.data[i]) - 1;
+    return indices;
+}
+
 py::object Call::vectorResult(int k)
 {
     return results_[k]->owner;
@@ -352,6 +361,11 @@ size_t mxGetM(const mxArray *a) { return a->m; }
 size_t mxGetN(const mxArray *a) { return a->n; }
 size_t mxGetNumberOfElements(const mxArray *a) { return a->m * a->n; }
 bool mxIsDouble(const mxArray *a) { return a->kind != pyhost::Kind::other; }
+// Numbers reach the gateways as doubles: Call::scalar refuses booleans and
+// text itself.
+bool mxIsNumeric(const mxArray *a) { return a->kind != pyhost::Kind::other; }
+bool mxIsLogical(const mxArray *) { return false; }
+bool mxIsChar(const mxArray *) { return false; }
 bool mxIsComplex(const mxArray *a) { return a->kind == pyhost::Kind::complex; }
 bool mxIsSparse(const mxArray *a) { return a->kind == pyhost::Kind::sparse; }
 

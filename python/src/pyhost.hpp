@@ -89,6 +89,9 @@ public:
     // its elements, or (the state) in the shape of the argument at
     // position statePosition.
     pybind11::object matrixResult(int k);
+    // Result k, a matrix of 1-based indices held as doubles, as 0-based
+    // int64 indices (a 0 becomes -1).
+    pybind11::object indexResult(int k);
     pybind11::object vectorResult(int k);
     pybind11::object stateResult(int k, int statePosition);
 

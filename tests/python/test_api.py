@@ -113,6 +113,21 @@ def test_simplex_interp_results():
     assert one.shape == (1, 1) and bits(one) == bits(y[:1, :1])
 
 
+def test_simplex_weights_give_simplex_interp():
+    B, N, V, L, Up, points = grid_problem()
+    points[3] = [5.0, 0.0, 0.0]  # out of domain
+    vertices, weights = ct.simplex_weights(B, N, L, Up, points.T)
+    assert vertices.shape == weights.shape == (4, 50) and vertices.dtype == np.int64
+    assert (vertices[:, 3] == -1).all() and np.isnan(weights[:, 3]).all()
+    inside = vertices[0] >= 0
+    y = np.zeros((2, 50))
+    for k in range(4):
+        nonzero = inside & (weights[k] != 0)
+        y[:, nonzero] = y[:, nonzero] + weights[k, nonzero] * V[vertices[k, nonzero]].T
+    expected = ct.simplex_interp(B, N, V, L, Up, points.T)
+    assert bits(y[:, inside]) == bits(expected[:, inside]) and (expected[:, ~inside] == 1e99).all()
+
+
 def test_simulators_take_any_layout_and_dtype():
     x0 = rng.uniform(-1, 1, 9)
     expected = bits(simulate_log(x0, U))

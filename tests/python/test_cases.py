@@ -29,6 +29,7 @@ MODULES = {
     "invPowCreep": (ct.inv_pow_creep, 9, "compensator", 7),
     "invPowCreepLimited": (ct.inv_pow_creep_limited, 11, "compensator", 7),
     "simplexInterp": (ct.simplex_interp, 6, "grid", None),
+    "simplexWeights": (ct.simplex_weights, 5, "grid", None),
 }
 # The positions (from 0) that take a number rather than an array.
 SCALARS = {
@@ -39,6 +40,7 @@ SCALARS = {
     "invPowCreep": {0, 1, 4, 5, 6},
     "invPowCreepLimited": {0, 1, 4, 5, 6, 9, 10},
     "simplexInterp": set(),
+    "simplexWeights": set(),
 }
 HYSTERESIS_NAMES = {"N": "n_samples", "nPlay": "n_play", "nDec": "n_dec", "nCreep": "n_creep", "uMin": "u_min",
                     "uMax": "u_max"}
@@ -134,9 +136,12 @@ def call(function, args, out_state):
 
 def result_lines(results, grid):
     """The results as the case runner writes them: m, n and the bits in
-    MATLAB's order."""
+    MATLAB's order; simplex_weights' 0-based int64 vertices as the
+    module's 1-based vertex numbers."""
     lines = []
     for k, r in enumerate(results):
+        if r.dtype == np.int64:
+            r = r.astype(np.float64) + 1.0
         m, n = r.shape if r.ndim == 2 else (1, r.size)
         flat = r.ravel(order="F") if r.ndim == 2 else r.ravel()
         lines.append(" ".join(["result", str(k), str(m), str(n)] + hex_bits(flat)))
@@ -151,7 +156,7 @@ def check_case(case, outcome, index):
     error = next((line for line in outcome if line.startswith("error ")), None)
     nargs = len(case.args)
     if grid and nargs > required:
-        nargs = required  # the module ignores arguments after the sixth
+        nargs = required  # the module ignores arguments after its last
     if nargs != required:
         try:
             function(*[1.0] * nargs)
@@ -223,6 +228,8 @@ def same_results(case, outcome, outcome_python, args, before, out_state, nargs):
         if case.nlhs == 2 and results[1] is not out_state:
             return "the new state is not out_state"
         results = results[:1] if case.nlhs == 1 else results
+    if case.module == "simplexWeights":
+        results = results[:max(1, min(case.nlhs, 2))]  # the module makes the weights only when asked
     expected = [line for line in outcome if line.startswith("result ")]
     got = result_lines(results, grid)
     if got != expected:
