@@ -57,8 +57,9 @@ static int sizeFits(size_t m, size_t n, size_t elem, size_t *bytes)
     return 1;
 }
 
-mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity,
-                           bool sparse, size_t m, size_t n)
+/* An m-by-n array, its elements zero-filled or left as they come. */
+static mxArray *newArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t m, size_t n,
+                         bool zeroed)
 {
     size_t bytes;
     if (!sizeFits(m, n, elementSize(cls), &bytes)) return NULL;
@@ -70,7 +71,7 @@ mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity,
     a->m = m;
     a->n = n;
     /* Exactly sized, so a memory checker sees any access past the end. */
-    a->real = bytes ? calloc(1, bytes) : NULL;
+    a->real = bytes ? (zeroed ? calloc(1, bytes) : malloc(bytes)) : NULL;
     a->imag = (bytes && complexity == mxCOMPLEX) ? calloc(1, bytes) : NULL;
     if ((bytes && !a->real) || (bytes && complexity == mxCOMPLEX && !a->imag)) {
         mxhostDestroyArray(a);
@@ -83,6 +84,11 @@ mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity,
     return a;
 }
 
+mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t m, size_t n)
+{
+    return newArray(cls, complexity, sparse, m, n, true);
+}
+
 void mxhostDestroyArray(mxArray *array)
 {
     if (!array) return;
@@ -91,9 +97,11 @@ void mxhostDestroyArray(mxArray *array)
     free(array);
 }
 
+/* A result, every element the unwritten marker: one pass over it, as a
+ * host's own zero fill takes. */
 static mxArray *createDouble(size_t m, size_t n)
 {
-    mxArray *a = mxhostCreateArray(MXHOST_DOUBLE, mxREAL, false, m, n);
+    mxArray *a = newArray(MXHOST_DOUBLE, mxREAL, false, m, n, false);
     if (!a) mxhostRaise("MATLAB:nomem", "Out of memory creating the result.");
     const uint64_t unwritten = MXHOST_UNWRITTEN_BITS;
     double *data = (double *)a->real;
@@ -256,7 +264,7 @@ int mxhostCall(mxhostGateway gateway, int nlhs, mxArray *plhs[], int nrhs,
     jmp_buf frame;
     volatile int failed = 1;
     for (int i = 0; i < slots; ++i) plhs[i] = NULL;
-    memset(error, 0, sizeof *error);
+    error->identifier[0] = error->message[0] = '\0';
     createdInCall = NULL;
     callExit = &frame;
     callError = error;
