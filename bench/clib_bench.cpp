@@ -165,10 +165,10 @@ std::vector<Goal> registerBenchmarks()
         const std::string model = powerCreep ? "power-creep, 50 operators" : "log-creep, M = 50";
         const std::string kernel = powerCreep ? "powcreep" : "logcreep";
         const auto s = setting(powerCreep);
-        pairing::add(goals,
-                     {"creep_compensate, " + model, "compensate/" + model, kernel + "::compensateSamples, N = 1e4",
-                      1.5, false},
-                     compensateEach(s, false), compensateBatch(s, powerCreep, false));
+        pairing::add(
+            goals,
+            {"creep_compensate, " + model, "compensate/" + model, kernel + "::compensateSamples, N = 1e4", 1.5, false},
+            compensateEach(s, false), compensateBatch(s, powerCreep, false));
         pairing::add(goals,
                      {"creep_compensate_within, " + model, "compensateWithin/" + model,
                       kernel + "::compensateWithin, N = 1e4", 1.5, false},

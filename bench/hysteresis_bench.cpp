@@ -36,11 +36,11 @@
 
 namespace {
 
-using pairing::Goal;
-using pairing::Work;
 using mexhost::Array;
 using mexhost::doubles;
 using mexhost::scalar;
+using pairing::Goal;
+using pairing::Work;
 
 // A call of a gateway with fixed arguments, asking for `results` results
 // (one or two), repeated `calls` times; reset, if given, first restores
@@ -336,8 +336,7 @@ std::vector<Goal> registerBenchmarks()
     const LogModel &m = kLogModels[0];
     add({"invLogCreep, M = 50, N = 1e5", "invLogCreep/M = 50", "simLogCreep, M = 50, N = 1e5", 2.0, false},
         invLogCreep(m, N), simLogCreep(m, N));
-    add({"invLogCreepLimited, M = 50, N = 1e5", "invLogCreepLimited/M = 50", "invLogCreep with two results", 0,
-         false},
+    add({"invLogCreepLimited, M = 50, N = 1e5", "invLogCreepLimited/M = 50", "invLogCreep with two results", 0, false},
         invLogCreepTwoResults(m, N, true), invLogCreepTwoResults(m, N, false));
     const int calls = 10000;
     add({"invLogCreep, M = 50, one sample per call", "invLogCreepOneSamplePerCall/M = 50",

@@ -36,8 +36,16 @@ inline GridSizes expectGrid(Rules &rules, const GridPositions &at)
     // Positions inside the modules are signed 32-bit: every size, and the
     // results' element counts.
     typedef unsigned __int128 Wide;
-    const Wide sizes[] = {n, K, M, Q, P, Wide(n) * K, Wide(M) * Q, Wide(n) * P,
-                          withValues ? Wide(Q) * P : (Wide(n) + 1) * P, withValues ? 0 : Wide(n) + 1};
+    const Wide sizes[] = {n,
+                          K,
+                          M,
+                          Q,
+                          P,
+                          Wide(n) * K,
+                          Wide(M) * Q,
+                          Wide(n) * P,
+                          withValues ? Wide(Q) * P : (Wide(n) + 1) * P,
+                          withValues ? 0 : Wide(n) + 1};
     for (Wide s : sizes)
         if (s >= kIndexLimit) rules.sizeFault();
     if (mxGetM(rules.arg(at.breakpoints)) != n) rules.fault(kShapeId, at.breakpoints);

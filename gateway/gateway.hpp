@@ -79,8 +79,7 @@ inline void checkCallCounts(int nlhs, int nrhs, int requiredInputs, int minResul
 // any further ones; it never looks at a slot that was not passed.
 inline void checkInputsAtLeast(int nrhs, int requiredInputs)
 {
-    if (nrhs < requiredInputs)
-        raise(kCallCountId, "At least %d inputs required; got %d.", requiredInputs, nrhs);
+    if (nrhs < requiredInputs) raise(kCallCountId, "At least %d inputs required; got %d.", requiredInputs, nrhs);
 }
 
 // The arguments of a call that must pass exactly Count of them and ask
@@ -109,13 +108,13 @@ inline void checkScalar(const Arguments &args, int index)
 {
     const mxArray *a = args.values[index];
     const char *problem = !(mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a)) ? "is not numeric or logical"
-                          : mxIsComplex(a) ? "is complex"
-                          : mxIsSparse(a) ? "is sparse"
-                          : mxGetNumberOfElements(a) == 0 ? "is empty"
-                          : nullptr;
+                          : mxIsComplex(a)                                   ? "is complex"
+                          : mxIsSparse(a)                                    ? "is sparse"
+                          : mxGetNumberOfElements(a) == 0                    ? "is empty"
+                                                                             : nullptr;
     if (problem)
-        raise(kTypeId, "Argument %d (%s) must be a real, non-empty numeric or logical value; it %s.",
-              index + 1, args.names[index], problem);
+        raise(kTypeId, "Argument %d (%s) must be a real, non-empty numeric or logical value; it %s.", index + 1,
+              args.names[index], problem);
 }
 
 // A count argument truncated toward zero; anything that is not finite, is
@@ -126,8 +125,8 @@ inline count_t countArgument(const Arguments &args, int index)
     const double value = mxGetScalar(args.values[index]);
     const double limit = double(kMaxCount) + 1.0;
     if (!(value > -1.0 && value < limit))
-        raise(kCountId, "Argument %d (%s) must be a finite count from 0 to %llu; got %.17g.",
-              index + 1, args.names[index], (unsigned long long)kMaxCount, value);
+        raise(kCountId, "Argument %d (%s) must be a finite count from 0 to %llu; got %.17g.", index + 1,
+              args.names[index], (unsigned long long)kMaxCount, value);
     return count_t(value);
 }
 
@@ -141,33 +140,30 @@ inline double scalarArgument(const Arguments &args, int index)
 inline void checkRealFullDouble(const Arguments &args, int index)
 {
     const mxArray *a = args.values[index];
-    const char *problem = !mxIsDouble(a) ? "is not of class double"
+    const char *problem = !mxIsDouble(a)   ? "is not of class double"
                           : mxIsComplex(a) ? "is complex"
-                          : mxIsSparse(a) ? "is sparse"
-                          : nullptr;
+                          : mxIsSparse(a)  ? "is sparse"
+                                           : nullptr;
     if (problem)
-        raise(kTypeId, "Argument %d (%s) must be a real, full double array; it %s.",
-              index + 1, args.names[index], problem);
+        raise(kTypeId, "Argument %d (%s) must be a real, full double array; it %s.", index + 1, args.names[index],
+              problem);
 }
 
 // The data of an array argument whose class is already checked, holding at
 // least minLength elements; lengthMeaning says in the message where that
 // length comes from.
-inline double *checkedLength(const Arguments &args, int index, count_t minLength,
-                             const char *lengthMeaning)
+inline double *checkedLength(const Arguments &args, int index, count_t minLength, const char *lengthMeaning)
 {
     const mxArray *a = args.values[index];
     const size_t length = mxGetNumberOfElements(a);
     if (uint64_t(length) < uint64_t(minLength))
-        raise(kLengthId, "Argument %d (%s) must hold at least %llu elements (%s); it holds %llu.",
-              index + 1, args.names[index], (unsigned long long)minLength, lengthMeaning,
-              (unsigned long long)length);
+        raise(kLengthId, "Argument %d (%s) must hold at least %llu elements (%s); it holds %llu.", index + 1,
+              args.names[index], (unsigned long long)minLength, lengthMeaning, (unsigned long long)length);
     return mxGetPr(a);
 }
 
 // The data of a real, full double array holding at least minLength elements.
-inline double *arrayArgument(const Arguments &args, int index, count_t minLength,
-                             const char *lengthMeaning)
+inline double *arrayArgument(const Arguments &args, int index, count_t minLength, const char *lengthMeaning)
 {
     checkRealFullDouble(args, index);
     return checkedLength(args, index, minLength, lengthMeaning);
@@ -189,18 +185,18 @@ inline void checkRowCount(const Arguments &args, int index, uint64_t rows, const
 {
     const uint64_t actual = rowCount(args, index);
     if (actual != rows)
-        raise(kShapeId, "Argument %d (%s) must have %llu rows (%s); it has %llu.", index + 1,
-              args.names[index], (unsigned long long)rows, rowsMeaning, (unsigned long long)actual);
+        raise(kShapeId, "Argument %d (%s) must have %llu rows (%s); it has %llu.", index + 1, args.names[index],
+              (unsigned long long)rows, rowsMeaning, (unsigned long long)actual);
 }
 
 // required is a double so that counts formed from double arguments are
 // compared and reported exactly, however large.
-inline void checkAtLeast(const Arguments &args, int index, uint64_t actual, double required,
-                         const char *unit, const char *meaning)
+inline void checkAtLeast(const Arguments &args, int index, uint64_t actual, double required, const char *unit,
+                         const char *meaning)
 {
     if (double(actual) < required)
-        raise(kLengthId, "Argument %d (%s) must have at least %.17g %s (%s); it has %llu.",
-              index + 1, args.names[index], required, unit, meaning, (unsigned long long)actual);
+        raise(kLengthId, "Argument %d (%s) must have at least %.17g %s (%s); it has %llu.", index + 1,
+              args.names[index], required, unit, meaning, (unsigned long long)actual);
 }
 
 // Modules with signed 32-bit positions keep every count and element count
@@ -225,22 +221,20 @@ inline void checkIndexableCount(const Arguments &args, int index, count_t count)
 
 // Every one of the first length elements of an array argument is an
 // integer count that a signed 32-bit position can hold.
-inline void checkIndexableCounts(const Arguments &args, int index, const double *values,
-                                 uint64_t length)
+inline void checkIndexableCounts(const Arguments &args, int index, const double *values, uint64_t length)
 {
     for (uint64_t i = 0; i < length; ++i) {
         const double v = values[i];
         if (!(v >= 0.0 && v < double(kIndexLimit) && double(int32_t(v)) == v))
-            raise(kValueId, "Argument %d (%s) element %llu must be an integer from 0 to %llu; got %.17g.",
-                  index + 1, args.names[index], (unsigned long long)(i + 1),
-                  (unsigned long long)(kIndexLimit - 1), v);
+            raise(kValueId, "Argument %d (%s) element %llu must be an integer from 0 to %llu; got %.17g.", index + 1,
+                  args.names[index], (unsigned long long)(i + 1), (unsigned long long)(kIndexLimit - 1), v);
     }
 }
 
 // Row `row` of a column-major matrix with `rows` rows strictly increases
 // over its first `columns` columns; NaN fails.
-inline void checkIncreasingRow(const Arguments &args, int index, const double *values,
-                               uint64_t rows, uint64_t row, uint64_t columns)
+inline void checkIncreasingRow(const Arguments &args, int index, const double *values, uint64_t rows, uint64_t row,
+                               uint64_t columns)
 {
     for (uint64_t k = 1; k < columns; ++k) {
         const double before = values[row + (k - 1) * rows], after = values[row + k * rows];
@@ -248,20 +242,19 @@ inline void checkIncreasingRow(const Arguments &args, int index, const double *v
             raise(kValueId,
                   "Argument %d (%s) row %llu must increase strictly over columns 1 to %llu; "
                   "column %llu holds %.17g after %.17g.",
-                  index + 1, args.names[index], (unsigned long long)(row + 1),
-                  (unsigned long long)columns, (unsigned long long)(k + 1), after, before);
+                  index + 1, args.names[index], (unsigned long long)(row + 1), (unsigned long long)columns,
+                  (unsigned long long)(k + 1), after, before);
     }
 }
 
 // Element (row, column) of a column-major matrix with `rows` rows is finite.
-inline void checkFinite(const Arguments &args, int index, const double *values, uint64_t rows,
-                        uint64_t row, uint64_t column)
+inline void checkFinite(const Arguments &args, int index, const double *values, uint64_t rows, uint64_t row,
+                        uint64_t column)
 {
     const double v = values[row + column * rows];
     if (!isfinite(v))
-        raise(kValueId, "Argument %d (%s) row %llu column %llu must be finite; it holds %.17g.",
-              index + 1, args.names[index], (unsigned long long)(row + 1),
-              (unsigned long long)(column + 1), v);
+        raise(kValueId, "Argument %d (%s) row %llu column %llu must be finite; it holds %.17g.", index + 1,
+              args.names[index], (unsigned long long)(row + 1), (unsigned long long)(column + 1), v);
 }
 
 // Sums and products of counts that size results and arrays; a value that
@@ -283,9 +276,10 @@ inline count_t checkedProduct(count_t a, count_t b, const char *what)
 inline double *createResult(mxArray *plhs[], count_t rows, count_t cols, int slot = 0)
 {
     if (uint64_t(rows) > kMaxDimension || uint64_t(cols) > kMaxDimension)
-        raise(kSizeId, "The %llu-by-%llu result has more than %llu rows or columns, the most a MATLAB or Octave "
-              "array can have.", (unsigned long long)rows, (unsigned long long)cols,
-              (unsigned long long)kMaxDimension);
+        raise(kSizeId,
+              "The %llu-by-%llu result has more than %llu rows or columns, the most a MATLAB or Octave "
+              "array can have.",
+              (unsigned long long)rows, (unsigned long long)cols, (unsigned long long)kMaxDimension);
     if (cols != 0 && uint64_t(rows) > kMaxElements / uint64_t(cols))
         raise(kSizeId, "The %llu-by-%llu result has more elements than this platform can address.",
               (unsigned long long)rows, (unsigned long long)cols);

@@ -27,8 +27,8 @@ inline LogCreepCounts logCreepCounts(const gateway::Arguments &args, int nDec, i
     m.tau = scalarArgument(args, tau);
     m.nPlay = countArgument(args, nPlay);
     m.nCreep = countArgument(args, nCreep);
-    m.stateLength = checkedSum(checkedProduct(m.nCreep, m.nDec, "nCreep*nDec"), m.nPlay,
-                               "The state length nPlay + nDec*nCreep");
+    m.stateLength =
+        checkedSum(checkedProduct(m.nCreep, m.nDec, "nCreep*nDec"), m.nPlay, "The state length nPlay + nDec*nCreep");
     return m;
 }
 
@@ -38,9 +38,24 @@ inline LogCreepCounts logCreepCounts(const gateway::Arguments &args, int nDec, i
 inline void logCreepCompensatorGateway(bool limited, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    enum { IN_N, IN_DT, IN_R, IN_A, IN_W, IN_C, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_STATE, IN_Y, IN_UMIN, IN_UMAX };
-    static const char *const names[] = {"N",     "dt",    "r",      "a",     "w", "c",    "nDec",
-                                        "tau",   "nPlay", "nCreep", "state", "y", "uMin", "uMax"};
+    enum {
+        IN_N,
+        IN_DT,
+        IN_R,
+        IN_A,
+        IN_W,
+        IN_C,
+        IN_NDEC,
+        IN_TAU,
+        IN_NPLAY,
+        IN_NCREEP,
+        IN_STATE,
+        IN_Y,
+        IN_UMIN,
+        IN_UMAX
+    };
+    static const char *const names[] = {"N",   "dt",    "r",      "a",     "w", "c",    "nDec",
+                                        "tau", "nPlay", "nCreep", "state", "y", "uMin", "uMax"};
     static_assert(sizeof names / sizeof names[0] == IN_UMAX + 1, "one name per argument position");
     checkCallCounts(nlhs, nrhs, limited ? IN_UMAX + 1 : IN_Y + 1, limited ? 2 : 1, 2);
     const Arguments args = {prhs, names};

@@ -1,7 +1,7 @@
 # Sourced by the tools: makes sure the Debian packages the toolbox's build
 # and tests need are installed. As root (or with password-less sudo) it
 # installs what is missing; otherwise it prints the apt-get line and stops.
-TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind)
+TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind clang-format)
 # Octave build, tests and demo; the demo plots through any gnuplot, and
 # Octave cannot draw axes without the font it looks for nor print PNG
 # files without Ghostscript.

@@ -18,18 +18,39 @@ namespace mexhost {
 namespace {
 
 #ifdef _WIN32
-void *openLibrary(const std::string &path) { return LoadLibraryA(path.c_str()); }
+void *openLibrary(const std::string &path)
+{
+    return LoadLibraryA(path.c_str());
+}
 void *findSymbol(void *handle, const char *name)
 {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
-void closeLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
-std::string loadError() { return "error " + std::to_string(GetLastError()); }
+void closeLibrary(void *handle)
+{
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
+std::string loadError()
+{
+    return "error " + std::to_string(GetLastError());
+}
 #else
-void *openLibrary(const std::string &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-void *findSymbol(void *handle, const char *name) { return dlsym(handle, name); }
-void closeLibrary(void *handle) { dlclose(handle); }
-std::string loadError() { return dlerror(); }
+void *openLibrary(const std::string &path)
+{
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+void *findSymbol(void *handle, const char *name)
+{
+    return dlsym(handle, name);
+}
+void closeLibrary(void *handle)
+{
+    dlclose(handle);
+}
+std::string loadError()
+{
+    return dlerror();
+}
 #endif
 
 } // namespace
@@ -49,9 +70,15 @@ Array doubles(size_t m, size_t n, const std::vector<double> &values)
     return a;
 }
 
-Array doubles(const std::vector<double> &values) { return doubles(1, values.size(), values); }
+Array doubles(const std::vector<double> &values)
+{
+    return doubles(1, values.size(), values);
+}
 
-Array scalar(double value) { return doubles({value}); }
+Array scalar(double value)
+{
+    return doubles({value});
+}
 
 std::vector<double> values(const mxArray *a)
 {
@@ -66,17 +93,22 @@ std::vector<const mxArray *> view(const std::vector<Array> &args)
     return v;
 }
 
-Module::Module(const std::string &path)
-    : handle_(openLibrary(path)), gateway_(nullptr)
+Module::Module(const std::string &path) : handle_(openLibrary(path)), gateway_(nullptr)
 {
     if (!handle_) throw std::runtime_error("cannot load module " + path + ": " + loadError());
     gateway_ = reinterpret_cast<mxhostGateway>(findSymbol(handle_, "mexFunction"));
     if (!gateway_) throw std::runtime_error("module exports no mexFunction: " + path);
 }
 
-Module::~Module() { closeLibrary(handle_); }
+Module::~Module()
+{
+    closeLibrary(handle_);
+}
 
-void *Module::symbol(const char *name) const { return findSymbol(handle_, name); }
+void *Module::symbol(const char *name) const
+{
+    return findSymbol(handle_, name);
+}
 
 Outcome Module::call(int nlhs, const std::vector<const mxArray *> &args) const
 {

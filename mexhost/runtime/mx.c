@@ -39,12 +39,20 @@ static size_t elementSize(mxhostClass cls)
 {
     switch (cls) {
     case MXHOST_SINGLE: return sizeof(float);
-    case MXHOST_INT8: case MXHOST_UINT8: case MXHOST_LOGICAL: return 1;
-    case MXHOST_INT16: case MXHOST_UINT16: case MXHOST_CHAR: return 2;
-    case MXHOST_INT32: case MXHOST_UINT32: return 4;
-    case MXHOST_INT64: case MXHOST_UINT64: return 8;
+    case MXHOST_INT8:
+    case MXHOST_UINT8:
+    case MXHOST_LOGICAL: return 1;
+    case MXHOST_INT16:
+    case MXHOST_UINT16:
+    case MXHOST_CHAR: return 2;
+    case MXHOST_INT32:
+    case MXHOST_UINT32: return 4;
+    case MXHOST_INT64:
+    case MXHOST_UINT64: return 8;
     /* Cells and structs hold array handles; here they stay null. */
-    case MXHOST_CELL: case MXHOST_STRUCT: case MXHOST_FUNCTION_HANDLE: return sizeof(void *);
+    case MXHOST_CELL:
+    case MXHOST_STRUCT:
+    case MXHOST_FUNCTION_HANDLE: return sizeof(void *);
     default: return sizeof(double);
     }
 }
@@ -57,8 +65,8 @@ static int sizeFits(size_t m, size_t n, size_t elem, size_t *bytes)
     return 1;
 }
 
-mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity,
-                           bool sparse, size_t m, size_t n)
+/* An m-by-n array, its elements zero-filled or left as they come. */
+static mxArray *newArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t m, size_t n, bool zeroed)
 {
     size_t bytes;
     if (!sizeFits(m, n, elementSize(cls), &bytes)) return NULL;
@@ -70,7 +78,7 @@ mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity,
     a->m = m;
     a->n = n;
     /* Exactly sized, so a memory checker sees any access past the end. */
-    a->real = bytes ? calloc(1, bytes) : NULL;
+    a->real = bytes ? (zeroed ? calloc(1, bytes) : malloc(bytes)) : NULL;
     a->imag = (bytes && complexity == mxCOMPLEX) ? calloc(1, bytes) : NULL;
     if ((bytes && !a->real) || (bytes && complexity == mxCOMPLEX && !a->imag)) {
         mxhostDestroyArray(a);
@@ -83,6 +91,11 @@ mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity,
     return a;
 }
 
+mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t m, size_t n)
+{
+    return newArray(cls, complexity, sparse, m, n, true);
+}
+
 void mxhostDestroyArray(mxArray *array)
 {
     if (!array) return;
@@ -91,9 +104,11 @@ void mxhostDestroyArray(mxArray *array)
     free(array);
 }
 
+/* A result, every element the unwritten marker: one pass over it, as a
+ * host's own zero fill takes. */
 static mxArray *createDouble(size_t m, size_t n)
 {
-    mxArray *a = mxhostCreateArray(MXHOST_DOUBLE, mxREAL, false, m, n);
+    mxArray *a = newArray(MXHOST_DOUBLE, mxREAL, false, m, n, false);
     if (!a) mxhostRaise("MATLAB:nomem", "Out of memory creating the result.");
     const uint64_t unwritten = MXHOST_UNWRITTEN_BITS;
     double *data = (double *)a->real;
@@ -122,9 +137,11 @@ static double elementValue(mxhostClass cls, const void *part, size_t index)
     case MXHOST_DOUBLE: return ((const double *)part)[index];
     case MXHOST_SINGLE: return ((const float *)part)[index];
     case MXHOST_INT8: return ((const int8_t *)part)[index];
-    case MXHOST_UINT8: case MXHOST_LOGICAL: return ((const uint8_t *)part)[index];
+    case MXHOST_UINT8:
+    case MXHOST_LOGICAL: return ((const uint8_t *)part)[index];
     case MXHOST_INT16: return ((const int16_t *)part)[index];
-    case MXHOST_UINT16: case MXHOST_CHAR: return ((const uint16_t *)part)[index];
+    case MXHOST_UINT16:
+    case MXHOST_CHAR: return ((const uint16_t *)part)[index];
     case MXHOST_INT32: return ((const int32_t *)part)[index];
     case MXHOST_UINT32: return ((const uint32_t *)part)[index];
     case MXHOST_INT64: return (double)((const int64_t *)part)[index];
@@ -150,7 +167,8 @@ static void setValue(mxhostClass cls, void *part, size_t index, double v)
     case MXHOST_UINT8: ((uint8_t *)part)[index] = (uint8_t)roundedInto(v, 0, UINT8_MAX); break;
     case MXHOST_LOGICAL: ((uint8_t *)part)[index] = v != 0.0; break;
     case MXHOST_INT16: ((int16_t *)part)[index] = (int16_t)roundedInto(v, INT16_MIN, INT16_MAX); break;
-    case MXHOST_UINT16: case MXHOST_CHAR: ((uint16_t *)part)[index] = (uint16_t)roundedInto(v, 0, UINT16_MAX); break;
+    case MXHOST_UINT16:
+    case MXHOST_CHAR: ((uint16_t *)part)[index] = (uint16_t)roundedInto(v, 0, UINT16_MAX); break;
     case MXHOST_INT32: ((int32_t *)part)[index] = (int32_t)roundedInto(v, INT32_MIN, INT32_MAX); break;
     case MXHOST_UINT32: ((uint32_t *)part)[index] = (uint32_t)roundedInto(v, 0, UINT32_MAX); break;
     /* No double holds the top of the 64-bit ranges: 2^63 and 2^64 stand
@@ -191,16 +209,46 @@ double mxGetScalar(const mxArray *a)
     return elementValue(a->cls, a->real, 0);
 }
 
-double *mxGetPr(const mxArray *a) { return (double *)a->real; }
-size_t mxGetM(const mxArray *a) { return a->m; }
-size_t mxGetN(const mxArray *a) { return a->n; }
-size_t mxGetNumberOfElements(const mxArray *a) { return a->m * a->n; }
-bool mxIsDouble(const mxArray *a) { return a->cls == MXHOST_DOUBLE; }
-bool mxIsNumeric(const mxArray *a) { return a->cls <= MXHOST_UINT64; }
-bool mxIsLogical(const mxArray *a) { return a->cls == MXHOST_LOGICAL; }
-bool mxIsChar(const mxArray *a) { return a->cls == MXHOST_CHAR; }
-bool mxIsComplex(const mxArray *a) { return a->complexity == mxCOMPLEX; }
-bool mxIsSparse(const mxArray *a) { return a->sparse; }
+double *mxGetPr(const mxArray *a)
+{
+    return (double *)a->real;
+}
+size_t mxGetM(const mxArray *a)
+{
+    return a->m;
+}
+size_t mxGetN(const mxArray *a)
+{
+    return a->n;
+}
+size_t mxGetNumberOfElements(const mxArray *a)
+{
+    return a->m * a->n;
+}
+bool mxIsDouble(const mxArray *a)
+{
+    return a->cls == MXHOST_DOUBLE;
+}
+bool mxIsNumeric(const mxArray *a)
+{
+    return a->cls <= MXHOST_UINT64;
+}
+bool mxIsLogical(const mxArray *a)
+{
+    return a->cls == MXHOST_LOGICAL;
+}
+bool mxIsChar(const mxArray *a)
+{
+    return a->cls == MXHOST_CHAR;
+}
+bool mxIsComplex(const mxArray *a)
+{
+    return a->complexity == mxCOMPLEX;
+}
+bool mxIsSparse(const mxArray *a)
+{
+    return a->sparse;
+}
 
 void *mxMalloc(size_t bytes)
 {
@@ -249,14 +297,13 @@ void mxhostRaise(const char *identifier, const char *message)
     longjmp(*callExit, 1);
 }
 
-int mxhostCall(mxhostGateway gateway, int nlhs, mxArray *plhs[], int nrhs,
-               const mxArray *prhs[], mxhostError *error)
+int mxhostCall(mxhostGateway gateway, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[], mxhostError *error)
 {
     const int slots = nlhs > 0 ? nlhs : 1;
     jmp_buf frame;
     volatile int failed = 1;
     for (int i = 0; i < slots; ++i) plhs[i] = NULL;
-    memset(error, 0, sizeof *error);
+    error->identifier[0] = error->message[0] = '\0';
     createdInCall = NULL;
     callExit = &frame;
     callError = error;
@@ -283,6 +330,15 @@ int mxhostCall(mxhostGateway gateway, int nlhs, mxArray *plhs[], int nrhs,
     return failed;
 }
 
-size_t mxhostMallocCount(void) { return mallocCount; }
-size_t mxhostFreeCount(void) { return freeCount; }
-size_t mxhostLeakedBlocks(void) { return leakedBlocks; }
+size_t mxhostMallocCount(void)
+{
+    return mallocCount;
+}
+size_t mxhostFreeCount(void)
+{
+    return freeCount;
+}
+size_t mxhostLeakedBlocks(void)
+{
+    return leakedBlocks;
+}

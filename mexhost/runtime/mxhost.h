@@ -14,10 +14,22 @@ extern "C" {
  * containers, whose elements the stand-in does not model (a cell or struct
  * array is its shape alone). MXHOST_CLASS_COUNT counts them. */
 typedef enum {
-    MXHOST_DOUBLE, MXHOST_SINGLE, MXHOST_INT32, MXHOST_INT8, MXHOST_UINT8,
-    MXHOST_INT16, MXHOST_UINT16, MXHOST_UINT32, MXHOST_INT64, MXHOST_UINT64,
-    MXHOST_LOGICAL, MXHOST_CHAR, MXHOST_CELL, MXHOST_STRUCT,
-    MXHOST_FUNCTION_HANDLE, MXHOST_CLASS_COUNT
+    MXHOST_DOUBLE,
+    MXHOST_SINGLE,
+    MXHOST_INT32,
+    MXHOST_INT8,
+    MXHOST_UINT8,
+    MXHOST_INT16,
+    MXHOST_UINT16,
+    MXHOST_UINT32,
+    MXHOST_INT64,
+    MXHOST_UINT64,
+    MXHOST_LOGICAL,
+    MXHOST_CHAR,
+    MXHOST_CELL,
+    MXHOST_STRUCT,
+    MXHOST_FUNCTION_HANDLE,
+    MXHOST_CLASS_COUNT
 } mxhostClass;
 
 /* Results are created filled with this NaN, so that an element a module
@@ -25,8 +37,7 @@ typedef enum {
 #define MXHOST_UNWRITTEN_BITS 0x7FF8DEAD0000BAD0ull
 
 /* A zero-filled m-by-n array; NULL when the size cannot be allocated. */
-mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity,
-                           bool sparse, size_t m, size_t n);
+mxArray *mxhostCreateArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t m, size_t n);
 void mxhostDestroyArray(mxArray *array);
 
 /* Sets element index of an array to real + imag*i (imag is ignored for a
@@ -41,8 +52,7 @@ void mxhostSetElement(mxArray *array, size_t index, double real, double imag);
  * array), each of the returned number of bytes. */
 size_t mxhostStorage(const mxArray *array, const void **real, const void **imag);
 
-typedef void (*mxhostGateway)(int nlhs, mxArray *plhs[], int nrhs,
-                              const mxArray *prhs[]);
+typedef void (*mxhostGateway)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 typedef struct {
     char identifier[256];
@@ -56,8 +66,7 @@ typedef struct {
  * and *error holds the identifier and message. Blocks that the module
  * obtained with mxMalloc and did not release are released after the call,
  * as MATLAB does; mxhostLeakedBlocks() counts them. */
-int mxhostCall(mxhostGateway gateway, int nlhs, mxArray *plhs[], int nrhs,
-               const mxArray *prhs[], mxhostError *error);
+int mxhostCall(mxhostGateway gateway, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[], mxhostError *error);
 
 /* Unwinds the current call with an error; used by mexErrMsgIdAndTxt and by
  * the runtime itself when an allocation fails. */

@@ -33,32 +33,28 @@ inline std::string describe(double x)
     return text;
 }
 
-inline ::testing::AssertionResult sameBits(const std::vector<double> &actual,
-                                           const std::vector<double> &expected)
+inline ::testing::AssertionResult sameBits(const std::vector<double> &actual, const std::vector<double> &expected)
 {
     if (actual.size() != expected.size())
-        return ::testing::AssertionFailure()
-               << "size " << actual.size() << ", expected " << expected.size();
+        return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
     for (size_t i = 0; i < actual.size(); ++i)
         if (bitsOf(actual[i]) != bitsOf(expected[i]))
-            return ::testing::AssertionFailure() << "element " << i << " is " << describe(actual[i])
-                                                 << ", expected " << describe(expected[i]);
+            return ::testing::AssertionFailure()
+                   << "element " << i << " is " << describe(actual[i]) << ", expected " << describe(expected[i]);
     return ::testing::AssertionSuccess();
 }
 
 // The same bits, except that any NaN matches any NaN: where two NaNs meet
 // in an operation, which one's sign and payload the result carries depends
 // on the operand order the compiler chose, which the source does not fix.
-inline ::testing::AssertionResult sameBitsOrNaNs(const std::vector<double> &actual,
-                                                 const std::vector<double> &expected)
+inline ::testing::AssertionResult sameBitsOrNaNs(const std::vector<double> &actual, const std::vector<double> &expected)
 {
     if (actual.size() != expected.size())
-        return ::testing::AssertionFailure()
-               << "size " << actual.size() << ", expected " << expected.size();
+        return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
     for (size_t i = 0; i < actual.size(); ++i)
         if (bitsOf(actual[i]) != bitsOf(expected[i]) && !(actual[i] != actual[i] && expected[i] != expected[i]))
-            return ::testing::AssertionFailure() << "element " << i << " is " << describe(actual[i])
-                                                 << ", expected " << describe(expected[i]);
+            return ::testing::AssertionFailure()
+                   << "element " << i << " is " << describe(actual[i]) << ", expected " << describe(expected[i]);
     return ::testing::AssertionSuccess();
 }
 

@@ -14,9 +14,8 @@ struct CallCounts {
 // (the argument count is reported then).
 inline std::vector<CallCounts> wrongCallCounts(int requiredInputs, int minResults, int maxResults)
 {
-    return {{requiredInputs - 1, minResults},     {requiredInputs + 1, minResults},
-            {0, minResults},                      {requiredInputs, minResults - 1},
-            {requiredInputs, maxResults + 1},     {requiredInputs - 1, minResults - 1},
+    return {{requiredInputs - 1, minResults},    {requiredInputs + 1, minResults}, {0, minResults},
+            {requiredInputs, minResults - 1},    {requiredInputs, maxResults + 1}, {requiredInputs - 1, minResults - 1},
             {requiredInputs + 1, maxResults + 1}};
 }
 

@@ -13,12 +13,15 @@
 inline std::string modulePath(const std::string &name)
 {
     const char *folder = getenv("TOOLBOX_MODULE_DIR");
-    struct ModuleFile { const char *module, *file; };
+    struct ModuleFile {
+        const char *module, *file;
+    };
     static const ModuleFile files[] = {
 #include "modulefiles.inc"
     };
     for (const ModuleFile &f : files)
-        if (name == f.module) return std::string(folder ? folder : TOOLBOX_MODULE_DIR) + "/" + f.file + TOOLBOX_MODULE_SUFFIX;
+        if (name == f.module)
+            return std::string(folder ? folder : TOOLBOX_MODULE_DIR) + "/" + f.file + TOOLBOX_MODULE_SUFFIX;
     throw std::invalid_argument("no module " + name + " is built");
 }
 

@@ -137,8 +137,8 @@ std::string weightsGiveSimplexInterp(const Case &c, const mexhost::Outcome &o, M
                 if (W[k + p * rows] != 0.0) sum = sum + W[k + p * rows] * V[size_t(G[k + p * rows]) - 1 + q * M];
             if (G[p * rows] == 0.0) sum = 1e99;
             if (bitsOf(sum) != bitsOf(Y[q + p * Q]))
-                return "fails at point " + std::to_string(p + 1) + " output " + std::to_string(q + 1) + ": weights give " +
-                       hexOf(sum) + ", simplexInterp " + hexOf(Y[q + p * Q]);
+                return "fails at point " + std::to_string(p + 1) + " output " + std::to_string(q + 1) +
+                       ": weights give " + hexOf(sum) + ", simplexInterp " + hexOf(Y[q + p * Q]);
         }
     return "holds at " + std::to_string(P) + " points";
 }
@@ -354,7 +354,8 @@ bool differOnlyInNaNs(const std::vector<std::string> &a, const std::vector<std::
             if (!(sb >> wb)) return false;
             if (wa == wb) continue;
             if (wa.size() != 16 || wb.size() != 16) return false;
-            if (!std::isnan(fromBits(std::stoull(wa, nullptr, 16))) || !std::isnan(fromBits(std::stoull(wb, nullptr, 16))))
+            if (!std::isnan(fromBits(std::stoull(wa, nullptr, 16))) ||
+                !std::isnan(fromBits(std::stoull(wb, nullptr, 16))))
                 return false;
         }
         if (sb >> wb) return false;
@@ -373,8 +374,7 @@ void reportBlocks(const std::vector<std::string> &a, const std::vector<std::stri
     }
 }
 
-int compare(const char *linuxPath, const char *windowsPath, const char *linuxReplayPath,
-            const char *windowsReplayPath)
+int compare(const char *linuxPath, const char *windowsPath, const char *linuxReplayPath, const char *windowsReplayPath)
 {
     const std::vector<Block> a = readBlocks(linuxPath), b = readBlocks(windowsPath);
     std::vector<std::string> powLines, unused;
@@ -394,8 +394,7 @@ int compare(const char *linuxPath, const char *windowsPath, const char *linuxRep
             for (const std::string &line : run->lines)
                 if (line.rfind("property fails", 0) == 0) {
                     ++failedProperties;
-                    std::printf("%s (%s): %s\n", a[i].label.c_str(), run == &a[i] ? "linux" : "windows",
-                                line.c_str());
+                    std::printf("%s (%s): %s\n", a[i].label.c_str(), run == &a[i] ? "linux" : "windows", line.c_str());
                 }
         if (a[i].lines == b[i].lines) continue;
         const auto la = linuxReplays.find(a[i].label), wa = windowsReplays.find(a[i].label);
@@ -421,8 +420,7 @@ int compare(const char *linuxPath, const char *windowsPath, const char *linuxRep
         std::string tag, base, exponent, linuxValue, windowsValue;
         fields >> tag >> base >> exponent >> linuxValue >> windowsValue;
         if (tag == "missing")
-            std::printf("pow(%s, %s) was called only on Windows\n", describe(base).c_str(),
-                        describe(exponent).c_str());
+            std::printf("pow(%s, %s) was called only on Windows\n", describe(base).c_str(), describe(exponent).c_str());
         else
             std::printf("pow(%s, %s): linux %s, windows %s\n", describe(base).c_str(), describe(exponent).c_str(),
                         describe(linuxValue).c_str(), describe(windowsValue).c_str());
@@ -441,7 +439,8 @@ int main(int argc, char **argv)
     try {
         if (command == "generate" && argc == 3) return generate(argv[2]);
         if (command == "run" && argc == 4) return run(argv[2], argv[3]);
-        if (command == "replay" && argc == 7 && (std::string(argv[5]) == "--trace" || std::string(argv[5]) == "--table"))
+        if (command == "replay" && argc == 7 &&
+            (std::string(argv[5]) == "--trace" || std::string(argv[5]) == "--table"))
             return replay(argv[2], argv[3], argv[4], argv[5], argv[6]);
         if (command == "compare" && argc == 6) return compare(argv[2], argv[3], argv[4], argv[5]);
     } catch (const std::exception &e) {

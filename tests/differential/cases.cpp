@@ -20,14 +20,13 @@ std::vector<double> Values::vector(size_t n, double low, double high)
     return v;
 }
 
-void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
-                       int minResults, int maxResults)
+void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good, int minResults,
+                       int maxResults)
 {
     for (const CallCounts &c : wrongCallCounts(int(good.size()), minResults, maxResults)) {
         std::vector<Argument> args = good;
         args.resize(size_t(c.nrhs), scalar(1.0));
-        cases.push_back({module + " " + std::to_string(c.nrhs) + " arguments, " + std::to_string(c.nlhs) +
-                             " results",
+        cases.push_back({module + " " + std::to_string(c.nrhs) + " arguments, " + std::to_string(c.nlhs) + " results",
                          module, c.nlhs, args});
     }
 }
@@ -35,7 +34,10 @@ void addCallCountCases(CaseList &cases, const std::string &module, const std::ve
 void addBadArrayCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
                       const std::vector<int> &arrayPositions)
 {
-    const struct { const char *label; Argument value; } kinds[] = {
+    const struct {
+        const char *label;
+        Argument value;
+    } kinds[] = {
         {"single", badArray(MXHOST_SINGLE, mxREAL, false, 8)},
         {"int32", badArray(MXHOST_INT32, mxREAL, false, 8)},
         {"complex", badArray(MXHOST_DOUBLE, mxCOMPLEX, false, 8)},
@@ -46,8 +48,7 @@ void addBadArrayCases(CaseList &cases, const std::string &module, const std::vec
         for (const auto &kind : kinds) {
             std::vector<Argument> args = good;
             args[position] = kind.value;
-            cases.push_back({module + " " + kind.label + " argument " + std::to_string(position + 1), module, 1,
-                             args});
+            cases.push_back({module + " " + kind.label + " argument " + std::to_string(position + 1), module, 1, args});
         }
 }
 
@@ -97,8 +98,8 @@ namespace cases {
 void addLimitedCases(CaseList &cases, size_t first, const std::string &module, Values &values)
 {
     static const double inf = INFINITY;
-    static const double limits[][2] = {{-1.0, 1.0}, {0.0, 2.0}, {-inf, 0.5}, {0.25, inf}, {-inf, inf},
-                                       {1.0, 1.0},  {-2.0, -0.5}, {NAN, 1.0}, {0.0, NAN}, {2.0, 1.0}};
+    static const double limits[][2] = {{-1.0, 1.0}, {0.0, 2.0},   {-inf, 0.5}, {0.25, inf}, {-inf, inf},
+                                       {1.0, 1.0},  {-2.0, -0.5}, {NAN, 1.0},  {0.0, NAN},  {2.0, 1.0}};
     const size_t end = cases.size();
     for (size_t i = first; i < end; ++i) {
         Case limited = cases[i];

@@ -39,7 +39,10 @@ inline Argument row(const std::vector<double> &values)
     return a;
 }
 
-inline Argument scalar(double value) { return row({value}); }
+inline Argument scalar(double value)
+{
+    return row({value});
+}
 
 inline Argument matrix(size_t m, size_t n, const std::vector<double> &values)
 {
@@ -78,8 +81,8 @@ private:
 // Cases every gateway shares, built from one good argument list: wrong
 // argument and result counts (hysteresis modules), and each of the given
 // array positions holding a non-double kind or an empty array.
-void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
-                       int minResults, int maxResults);
+void addCallCountCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good, int minResults,
+                       int maxResults);
 void addBadArrayCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
                       const std::vector<int> &arrayPositions);
 

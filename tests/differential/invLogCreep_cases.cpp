@@ -19,8 +19,8 @@ struct Call {
 
     std::vector<Argument> arguments() const
     {
-        return {scalar(N), scalar(dt), row(r), row(a), row(w), row(c), scalar(nDec), scalar(tau),
-                scalar(nPlay), scalar(nCreep), row(state), row(y)};
+        return {scalar(N),    scalar(dt),  row(r),        row(a),         row(w),     row(c),
+                scalar(nDec), scalar(tau), scalar(nPlay), scalar(nCreep), row(state), row(y)};
     }
 };
 
@@ -53,10 +53,8 @@ void namedCases(CaseList &cases)
 {
     add(cases, "example", Call{});
     add(cases, "one operator, twice", model(1, 0, 0, {1.0}, {}, {1.0, 1.0}, {}, {0.0}, {3.0, 3.0}));
-    add(cases, "difference rounding onto the threshold",
-        model(1, 0, 0, {1.0}, {}, {1.0, 1.0}, {}, {1e-17}, {1.0}));
-    add(cases, "zero gain, infinite first guess",
-        model(2, 0, 0, {1.0, 0.5}, {}, {0.0, 1.0, 2.0}, {}, {0, 0}, {3.0}));
+    add(cases, "difference rounding onto the threshold", model(1, 0, 0, {1.0}, {}, {1.0, 1.0}, {}, {1e-17}, {1.0}));
+    add(cases, "zero gain, infinite first guess", model(2, 0, 0, {1.0, 0.5}, {}, {0.0, 1.0, 2.0}, {}, {0, 0}, {3.0}));
     add(cases, "zero gain, NaN first guess", model(2, 0, 0, {1.0, 0.5}, {}, {0.0, 1.0, 2.0}, {}, {0, 0}, {0.0}));
     add(cases, "creep only", model(0, 2, 1, {}, {0.0}, {1.0}, {1.0}, {0, 0}, {0.3}));
     add(cases, "no state, signed zero", model(0, 0, 0, {}, {}, {2.0}, {}, {}, {-0.0, 3.0}));

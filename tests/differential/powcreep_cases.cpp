@@ -39,7 +39,7 @@ std::vector<Argument> compensatorCall(const Model &m, const std::vector<double> 
                                       const std::vector<double> &y)
 {
     return {scalar(double(y.size())), scalar(m.dt), row(m.r), row(w), scalar(m.b), scalar(m.p),
-            scalar(m.nPlay), row(z), row(y)};
+            scalar(m.nPlay),          row(z),       row(y)};
 }
 
 Model randomModel(Values &values, size_t nPlay)
@@ -71,7 +71,8 @@ void simPowCreepCases(CaseList &cases)
     add("state equal to the input", simulatorCall({1, {1.0}, 1.0, 2.0, 0.1}, 2, {-0.0}, {-0.0, 5.0}));
     add("negative threshold", simulatorCall({1, {-1.0}, 1.0, 2.5, 0.1}, 3, {0.0}, {1.0, 2.0}));
     add("no operators", simulatorCall({0, {}, 1.0, 2.0, 0.1}, 3, {}, {}));
-    for (double N : {1.0, 3.9, 0.5, -0.7}) add("N = " + std::to_string(N), simulatorCall(one, N, {0.0}, {0.5, 0.5, 0.5}));
+    for (double N : {1.0, 3.9, 0.5, -0.7})
+        add("N = " + std::to_string(N), simulatorCall(one, N, {0.0}, {0.5, 0.5, 0.5}));
     addCallCountCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), 1, 1);
     addBadArrayCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), {SIM_R, SIM_X0, SIM_U});
 
@@ -102,8 +103,8 @@ void invPowCreepCases(CaseList &cases)
     add("p = 1", compensatorCall({1, {1.0}, 1.0, 1.0, 0.1}, {1.0, 1.0}, {0.0}, {0.3}));
     add("zero threshold", compensatorCall({1, {0.0}, 1.0, 2.0, 0.1}, {1.0, 1.0}, {0.0}, {2.0, 5.0}));
     add("NaN drift factor", compensatorCall({1, {1.0}, 0.0, 1.0, 0.1}, {1.0, 1.0}, {0.0}, {0.5}));
-    add("drifting, non-integral exponent", compensatorCall({2, {0.3, 0.7}, 0.8, 1.7, 0.05}, {1.0, 0.6, 0.4},
-                                                           {0.1, -0.2}, {0.5, 1.0, -0.3, 0.2}));
+    add("drifting, non-integral exponent",
+        compensatorCall({2, {0.3, 0.7}, 0.8, 1.7, 0.05}, {1.0, 0.6, 0.4}, {0.1, -0.2}, {0.5, 1.0, -0.3, 0.2}));
     std::vector<Argument> noSamples = compensatorCall(still, {1.0, 1.0}, {0.25}, {});
     noSamples[INV_N] = scalar(0.7);
     add("N = 0.7", noSamples);
@@ -126,7 +127,10 @@ void invPowCreepCases(CaseList &cases)
 
 namespace {
 
-count_t countOf(const Argument &a) { return count_t(a.values[0]); }
+count_t countOf(const Argument &a)
+{
+    return count_t(a.values[0]);
+}
 
 } // namespace
 
@@ -146,8 +150,8 @@ Replayed replayInvPowCreep(std::vector<Argument> &args)
     const count_t N = countOf(args[INV_N]), nPlay = countOf(args[INV_NPLAY]);
     Replayed out{1, size_t(N), std::vector<double>(size_t(N))};
     powcreep::compensateSamples(N, args[INV_DT].values[0], args[INV_R].values.data(), args[INV_W].values.data(),
-                                args[INV_B].values[0], args[INV_P].values[0], nPlay,
-                                args[INV_Z].values.data(), args[INV_Y].values.data(), out.result.data());
+                                args[INV_B].values[0], args[INV_P].values[0], nPlay, args[INV_Z].values.data(),
+                                args[INV_Y].values.data(), out.result.data());
     return out;
 }
 

@@ -16,8 +16,8 @@ struct Call {
 
     std::vector<Argument> arguments() const
     {
-        return {scalar(N), scalar(dt), row(r), row(a), scalar(nDec), scalar(tau),
-                scalar(nPlay), scalar(nCreep), row(x0), row(u)};
+        return {scalar(N),   scalar(dt),    row(r),         row(a),  scalar(nDec),
+                scalar(tau), scalar(nPlay), scalar(nCreep), row(x0), row(u)};
     }
 };
 

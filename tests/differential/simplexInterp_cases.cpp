@@ -21,8 +21,8 @@ const std::vector<double> kV = {0.1, -0.7, 1.3, 2.9, -3.1, 4.7, -0.0, 0.3, 5.5, 
 
 std::vector<Argument> example(const std::vector<double> &points, const std::vector<double> &V = kV)
 {
-    return {matrix(2, 3, kB), matrix(2, 1, {2, 1}), matrix(6, V.size() / 6, V), row({0, 5}), row({3, 25}),
-            matrix(2, points.size() / 2, points)};
+    return {matrix(2, 3, kB), matrix(2, 1, {2, 1}), matrix(6, V.size() / 6, V),
+            row({0, 5}),      row({3, 25}),         matrix(2, points.size() / 2, points)};
 }
 
 void add(CaseList &cases, const std::string &label, const std::vector<Argument> &args, int nlhs = 1)
@@ -33,8 +33,9 @@ void add(CaseList &cases, const std::string &label, const std::vector<Argument> 
 void namedCases(CaseList &cases)
 {
     add(cases, "points on vertices, faces, bounds, outside",
-        example({0, 10, 1, 20, 3, 20, 3, 12.5, 2, 20, 0.5, 17.5, 2, 15, 1, 12.5, 0, 15, 3.0000000000000004, 15,
-                 -5e-324, 20, 1, 7, 1, 22, kNaN, 15, 0.5, kNaN, 0.5, 17.5, -0.0, 10}));
+        example(
+            {0,  10,      1,  20, 3, 20, 3,  12.5, 2,  20,  0.5,  17.5, 2,    15,   1, 12.5, 0, 15, 3.0000000000000004,
+             15, -5e-324, 20, 1,  7, 1,  22, kNaN, 15, 0.5, kNaN, 0.5,  17.5, -0.0, 10}));
     std::vector<double> nonFinite = kV;
     nonFinite[2] = kInf;
     nonFinite[8] = kNaN;
@@ -61,7 +62,11 @@ void namedCases(CaseList &cases)
     five.pop_back();
     add(cases, "five arguments", five);
 
-    const struct { const char *label; int position; Argument value; } broken[] = {
+    const struct {
+        const char *label;
+        int position;
+        Argument value;
+    } broken[] = {
         {"fractional interval count", IN_N, matrix(2, 1, {2.5, 1})},
         {"negative interval count", IN_N, matrix(2, 1, {2, -1})},
         {"NaN interval count", IN_N, matrix(2, 1, {kNaN, 1})},

@@ -30,9 +30,9 @@ void add(CaseList &cases, const std::string &label, const std::vector<Argument> 
 
 void namedCases(CaseList &cases)
 {
-    const std::vector<double> points = {0, 10, 1, 20, 3, 20, 3, 12.5, 2, 20, 0.5, 17.5, 2, 15, 1, 12.5, 0, 15,
-                                        3.0000000000000004, 15, -5e-324, 20, 1, 7, 1, 22, kNaN, 15, 0.5, kNaN,
-                                        0.5, 17.5, -0.0, 10};
+    const std::vector<double> points = {
+        0,  10,      1,  20, 3, 20, 3,  12.5, 2,  20,  0.5,  17.5, 2,    15,   1, 12.5, 0, 15, 3.0000000000000004,
+        15, -5e-324, 20, 1,  7, 1,  22, kNaN, 15, 0.5, kNaN, 0.5,  17.5, -0.0, 10};
     add(cases, "points on vertices, faces, bounds, outside", example(points));
     add(cases, "vertex numbers alone", example(points), 1);
     add(cases, "cell wider than the largest double",
@@ -49,7 +49,11 @@ void namedCases(CaseList &cases)
     four.pop_back();
     add(cases, "four arguments", four);
 
-    const struct { const char *label; int position; Argument value; } broken[] = {
+    const struct {
+        const char *label;
+        int position;
+        Argument value;
+    } broken[] = {
         {"fractional interval count", IN_N, matrix(2, 1, {2.5, 1})},
         {"interval count beyond the breakpoints", IN_N, matrix(2, 1, {2, 3})},
         {"breakpoints not increasing", IN_B, matrix(2, 3, {0, 10, 1, 20, 1, 0})},

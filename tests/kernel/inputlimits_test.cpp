@@ -95,8 +95,8 @@ TEST(InputLimits, LogCreepClampsEachInputBeforeItDrivesTheState)
             const std::vector<double> y = desired(rng, 1 + rng() % 20), start = uniform(rng, m.M(), -1.0, 1.0);
             std::vector<double> state = start, u(y.size());
             logcreep::compensateWithin(InputLimits::within(l.lower, l.upper), y.size(), m.dt, m.r.data(), m.a.data(),
-                                       m.w.data(), m.c.data(), m.nDec, m.tau, m.nPlay, m.nCreep, state.data(),
-                                       y.data(), u.data(), path);
+                                       m.w.data(), m.c.data(), m.nDec, m.tau, m.nPlay, m.nCreep, state.data(), y.data(),
+                                       u.data(), path);
             std::vector<double> expectedState = start, expected(y.size());
             for (size_t i = 0; i < y.size(); ++i) {
                 reference::logcreep::compensate(m.r.data(), m.w.data(), m.c.data(), m.nPlay, m.nCreep, m.nDec,
@@ -172,8 +172,8 @@ TEST(InputLimits, LimitsNeverReachedGiveTheCompensatorsBits)
             std::vector<double> z1 = uniform(rng, pm.nPlay, -1.0, 1.0), z2 = z1;
             powcreep::compensateSamples(y.size(), pm.dt, pm.r.data(), pm.w.data(), pm.b, pm.p, pm.nPlay, z1.data(),
                                         y.data(), u1.data(), path);
-            powcreep::compensateWithin(InputLimits::within(l.lower, l.upper), y.size(), pm.dt, pm.r.data(),
-                                       pm.w.data(), pm.b, pm.p, pm.nPlay, z2.data(), y.data(), u2.data(), path);
+            powcreep::compensateWithin(InputLimits::within(l.lower, l.upper), y.size(), pm.dt, pm.r.data(), pm.w.data(),
+                                       pm.b, pm.p, pm.nPlay, z2.data(), y.data(), u2.data(), path);
             reached = false;
             for (double v : u1) reached = reached || !(v >= l.lower && v <= l.upper);
             if (reached) continue;

@@ -22,16 +22,23 @@ struct Model {
 std::vector<double> compensateAll(const Model &m, std::vector<double> &state, const std::vector<double> &y)
 {
     std::vector<double> u(y.size());
-    logcreep::compensateSamples(y.size(), m.dt, m.r.data(), m.a.data(), m.w.data(), m.c.data(), m.nDec, m.tau,
-                                m.nPlay, m.nCreep, state.data(), y.data(), u.data());
+    logcreep::compensateSamples(y.size(), m.dt, m.r.data(), m.a.data(), m.w.data(), m.c.data(), m.nDec, m.tau, m.nPlay,
+                                m.nCreep, state.data(), y.data(), u.data());
     return u;
 }
 
 Model randomModel(std::mt19937_64 &rng)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    Model m{count_t(rng() % 5), count_t(rng() % 4), count_t(rng() % 3), 0.01 + 0.1 * unit(rng),
-            0.5 + unit(rng), {}, {}, {}, {}};
+    Model m{count_t(rng() % 5),
+            count_t(rng() % 4),
+            count_t(rng() % 3),
+            0.01 + 0.1 * unit(rng),
+            0.5 + unit(rng),
+            {},
+            {},
+            {},
+            {}};
     m.w.push_back(0.5 + unit(rng));
     for (count_t i = 0; i < m.nPlay; ++i) {
         m.r.push_back(0.2 * (i + unit(rng)));
@@ -82,8 +89,8 @@ TEST(LogCreepCompensator, CreepStepRoundsDifferentlyFromTheSimulator)
     std::vector<double> state = {0, 0};
     const std::vector<double> u = compensateAll(m, state, {0.3});
     std::vector<double> simulated(4);
-    logcreep::eulerC(2, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, 0, 1, std::vector<double>{0, 0}.data(),
-                     u.data(), simulated.data());
+    logcreep::eulerC(2, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, 0, 1, std::vector<double>{0, 0}.data(), u.data(),
+                     simulated.data());
     EXPECT_TRUE(sameBits({simulated[3]}, {std::nextafter(0.003, 1.0)}));
     EXPECT_TRUE(sameBits({state[1]}, {0.003}));
 }
@@ -145,8 +152,8 @@ TEST(LogCreepCompensator, SimulatingTheComputedInputsGivesTheDesiredOutputs)
         std::vector<double> X(m.stateLength() * (n + 1));
         std::vector<double> input = u;
         input.push_back(0.0);
-        logcreep::eulerC(n + 1, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(),
-                         input.data(), X.data());
+        logcreep::eulerC(n + 1, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(), input.data(),
+                         X.data());
         for (size_t j = 0; j < n; ++j) {
             ++samples;
             if (!sameClasses[j]) continue;

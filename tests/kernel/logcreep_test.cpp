@@ -19,19 +19,17 @@ struct Model {
     count_t stateLength() const { return nPlay + nDec * nCreep; }
 };
 
-std::vector<double> simulate(const Model &m, count_t N, const std::vector<double> &x0,
-                             const std::vector<double> &u)
+std::vector<double> simulate(const Model &m, count_t N, const std::vector<double> &x0, const std::vector<double> &u)
 {
     std::vector<double> out(m.stateLength() * N);
-    logcreep::eulerC(N, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(),
-                     u.data(), out.data());
+    logcreep::eulerC(N, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(), u.data(),
+                     out.data());
     return out;
 }
 
 // Column j holds the play states after u[j] (for j <= N-2) and the creep
 // states after j steps; the last column repeats the last play states.
-std::vector<double> reference(const Model &m, count_t N, const std::vector<double> &x0,
-                              const std::vector<double> &u)
+std::vector<double> reference(const Model &m, count_t N, const std::vector<double> &x0, const std::vector<double> &u)
 {
     const count_t M = m.stateLength();
     std::vector<double> z(x0.begin(), x0.begin() + m.nPlay);
@@ -48,8 +46,10 @@ std::vector<double> reference(const Model &m, count_t N, const std::vector<doubl
     for (count_t j = 0; j + 1 < N; ++j) {
         for (count_t i = 0; i < m.nPlay; ++i) {
             const double e = u[j] - z[i];
-            if (e > m.r[i]) z[i] = u[j] - m.r[i];
-            else if (e < -m.r[i]) z[i] = u[j] + m.r[i];
+            if (e > m.r[i])
+                z[i] = u[j] - m.r[i];
+            else if (e < -m.r[i])
+                z[i] = u[j] + m.r[i];
         }
         store(j);
         for (count_t d = 0; d < m.nDec; ++d) {
@@ -121,8 +121,8 @@ TEST(LogCreepKernel, MatchesReferenceOverGridOfSizes)
                     std::vector<double> x0(m.stateLength()), u(N);
                     for (double &x : x0) x = value(rng);
                     for (double &v : u) v = value(rng);
-                    SCOPED_TRACE(testing::Message() << "nPlay " << nPlay << " nDec " << nDec
-                                                    << " nCreep " << nCreep << " N " << N);
+                    SCOPED_TRACE(testing::Message()
+                                 << "nPlay " << nPlay << " nDec " << nDec << " nCreep " << nCreep << " N " << N);
                     EXPECT_TRUE(sameBits(simulate(m, N, x0, u), reference(m, N, x0, u)));
                 }
 }

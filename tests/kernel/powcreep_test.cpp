@@ -21,8 +21,7 @@ struct Model {
     double b, p, dt;
 };
 
-std::vector<double> simulate(const Model &m, count_t N, const std::vector<double> &x0,
-                             const std::vector<double> &u)
+std::vector<double> simulate(const Model &m, count_t N, const std::vector<double> &x0, const std::vector<double> &u)
 {
     std::vector<double> out(m.nPlay * N);
     powcreep::eulerC(N, m.dt, m.r.data(), m.b, m.p, m.nPlay, x0.data(), u.data(), out.data());
@@ -31,16 +30,17 @@ std::vector<double> simulate(const Model &m, count_t N, const std::vector<double
 
 // Plays all operators with u[j], records them, then drifts each by the
 // magnitude of its power-law step toward the input.
-std::vector<double> reference(const Model &m, count_t N, const std::vector<double> &x0,
-                              const std::vector<double> &u)
+std::vector<double> reference(const Model &m, count_t N, const std::vector<double> &x0, const std::vector<double> &u)
 {
     const double step = m.dt * (m.b / (m.p - 1.0));
     std::vector<double> z(x0), out;
     for (count_t j = 0; j + 1 < N; ++j) {
         for (count_t k = 0; k < m.nPlay; ++k) {
             const double e = u[j] - z[k];
-            if (e > m.r[k]) z[k] = u[j] - m.r[k];
-            else if (e < -m.r[k]) z[k] = u[j] + m.r[k];
+            if (e > m.r[k])
+                z[k] = u[j] - m.r[k];
+            else if (e < -m.r[k])
+                z[k] = u[j] + m.r[k];
         }
         out.insert(out.end(), z.begin(), z.end());
         for (count_t k = 0; k < m.nPlay; ++k) {
@@ -68,14 +68,29 @@ TEST(PowCreepKernel, WorkedCases)
         {"threshold reached exactly", 1, {1.0}, 0.5, 2.0, 0.1, 2, {0.0}, {1.0, kNaN}, {0.0, 0.05}},
         // The drift of step 0 carries the state past the input to 2.5; the
         // play update of step 1 pulls it back to 1.5.
-        {"drift overshoots the input", 1, {1.0}, 1.0, 2.0, 10.0, 3, {0.0}, {0.5, 0.5, 0.5},
-         {0.0, 1.5, -8.5}},
+        {"drift overshoots the input", 1, {1.0}, 1.0, 2.0, 10.0, 3, {0.0}, {0.5, 0.5, 0.5}, {0.0, 1.5, -8.5}},
         // p = 1: every drift is infinite toward the input; each play update
         // brings the state back to a finite play output.
-        {"p = 1", 2, {0.5, 0.5}, 1.0, 1.0, 0.1, 4, {0.0, 0.3}, {2.0, -1.0, 0.7, 0.0},
+        {"p = 1",
+         2,
+         {0.5, 0.5},
+         1.0,
+         1.0,
+         0.1,
+         4,
+         {0.0, 0.3},
+         {2.0, -1.0, 0.7, 0.0},
          {1.5, 1.5, -0.5, -0.5, 0.7 - 0.5, 0.7 - 0.5, kInf, kInf}},
         // r = 0: the state takes u[0], then the drift base is 0/0.
-        {"zero threshold", 2, {0.0, 1.0}, 1.0, 2.0, 0.1, 3, {0.0, 0.0}, {3.0, 1.0, 2.0},
+        {"zero threshold",
+         2,
+         {0.0, 1.0},
+         1.0,
+         2.0,
+         0.1,
+         3,
+         {0.0, 0.0},
+         {3.0, 1.0, 2.0},
          {3.0, 2.0, kDefaultNaN, 2.0, kDefaultNaN, 1.9}},
         // A state equal to the input stays: d = +0 takes the adding branch,
         // which turns -0 into +0 where subtracting would keep -0.
@@ -96,8 +111,7 @@ TEST(PowCreepKernel, ReadsOnlyTheInitialStateForOneSample)
 TEST(PowCreepKernel, NoOperatorsTakeNoSteps)
 {
     // Would run for ages if the empty steps were taken one by one.
-    powcreep::eulerC(std::numeric_limits<count_t>::max(), 0.1, nullptr, 1.0, 2.0, 0, nullptr,
-                     nullptr, nullptr);
+    powcreep::eulerC(std::numeric_limits<count_t>::max(), 0.1, nullptr, 1.0, 2.0, 0, nullptr, nullptr, nullptr);
 }
 
 TEST(PowCreepKernel, MatchesReferenceOverGridOfSizes)
@@ -147,17 +161,44 @@ TEST(PowCreepCompensator, WorkedCases)
         {"non-strict update", 1, {1.0}, {1.0, 1.0}, 0.0, 2.0, 0.1, {1e-17}, {1.0}, {1.0}, {0.0}},
         // w[0] = 0: the first guess is +Inf, both operators are pushed up and
         // the result is (Rup + y)/Wup.
-        {"zero linear gain", 2, {0.5, 1.0}, {0.0, 1.0, 2.0}, 0.0, 2.0, 0.1, {0.0, 0.0}, {1.0}, {u53},
+        {"zero linear gain",
+         2,
+         {0.5, 1.0},
+         {0.0, 1.0, 2.0},
+         0.0,
+         2.0,
+         0.1,
+         {0.0, 0.0},
+         {1.0},
+         {u53},
          {u53 - 0.5, u53 - 1.0}},
         // No operators: y/w[0], with -0.0 turned into +0.0.
         {"no operators", 0, {}, {2.0}, 1.0, 2.0, 0.1, {}, {3.0, -0.0, 1.0}, {1.5, 0.0, 0.5}, {}},
         // First guesses exactly r above and r below the state count as
         // pushed. The result then falls one rounding short of the threshold,
         // so the update leaves the state.
-        {"e = r is pushed up", 1, {1.0}, {5.0, 1.0}, 0.0, 2.0, 0.1, {-1.615}, {-4.69},
-         {(1.0 + -4.69) / (1.0 + 5.0)}, {-1.615}},
-        {"e = -r is pushed down", 1, {1.0}, {5.0, 1.0}, 0.0, 2.0, 0.1, {0.046}, {-4.723999999999999},
-         {(-4.723999999999999 - 1.0) / (1.0 + 5.0)}, {0.046}},
+        {"e = r is pushed up",
+         1,
+         {1.0},
+         {5.0, 1.0},
+         0.0,
+         2.0,
+         0.1,
+         {-1.615},
+         {-4.69},
+         {(1.0 + -4.69) / (1.0 + 5.0)},
+         {-1.615}},
+        {"e = -r is pushed down",
+         1,
+         {1.0},
+         {5.0, 1.0},
+         0.0,
+         2.0,
+         0.1,
+         {0.046},
+         {-4.723999999999999},
+         {(-4.723999999999999 - 1.0) / (1.0 + 5.0)},
+         {0.046}},
         // The drift multiplies by c before dt: the other order gives
         // 0.007937999999999999.
         {"drift order", 1, {1.0}, {1.0, 1.0}, 0.6, 2.0, 0.3, {0.0}, {0.21}, {0.21}, {0.007937999999999997}},
@@ -167,8 +208,7 @@ TEST(PowCreepCompensator, WorkedCases)
         {"p = 1", 1, {1.0}, {1.0, 1.0}, 1.0, 1.0, 0.1, {0.0}, {0.3}, {0.3}, {kInf}},
         // r = 0: the state takes the input, then the drift divides 0 by 0;
         // the NaN state makes every later result NaN.
-        {"zero threshold", 1, {0.0}, {1.0, 1.0}, 1.0, 2.0, 0.1, {0.0}, {2.0, 5.0}, {1.0, kDefaultNaN},
-         {kDefaultNaN}},
+        {"zero threshold", 1, {0.0}, {1.0, 1.0}, 1.0, 2.0, 0.1, {0.0}, {2.0, 5.0}, {1.0, kDefaultNaN}, {kDefaultNaN}},
         // b = 0 and p = 1 make c the NaN of 0/0; the downward branch uses it
         // with its sign bit flipped.
         {"NaN drift factor, drift up", 1, {1.0}, {1.0, 1.0}, 0.0, 1.0, 0.1, {0.0}, {0.5}, {0.5}, {kDefaultNaN}},
@@ -183,9 +223,8 @@ TEST(PowCreepCompensator, WorkedCases)
 
 // Sample by sample: classify every operator under the first guess, form the
 // five sums one by one, solve, then move every operator and drift it.
-Compensation referenceCompensation(count_t nPlay, const std::vector<double> &r, const std::vector<double> &w,
-                                   double b, double p, double dt, std::vector<double> z,
-                                   const std::vector<double> &y)
+Compensation referenceCompensation(count_t nPlay, const std::vector<double> &r, const std::vector<double> &w, double b,
+                                   double p, double dt, std::vector<double> z, const std::vector<double> &y)
 {
     std::vector<double> u;
     for (const double target : y) {
@@ -202,8 +241,7 @@ Compensation referenceCompensation(count_t nPlay, const std::vector<double> &r, 
         auto sum = [&](int which, bool thresholds, bool states) {
             double total = 0.0;
             for (count_t k = 0; k < nPlay; ++k)
-                if (cls[k] == which)
-                    total = total + (thresholds ? r[k] : states ? z[k] : 1.0) * w[k + 1];
+                if (cls[k] == which) total = total + (thresholds ? r[k] : states ? z[k] : 1.0) * w[k + 1];
             return total;
         };
         const double Rup = sum(1, true, false), Wup = sum(1, false, false), Rdown = sum(-1, true, false),
@@ -212,8 +250,10 @@ Compensation referenceCompensation(count_t nPlay, const std::vector<double> &r, 
         u.push_back(v);
         for (count_t k = 0; k < nPlay; ++k) {
             const double e = v - z[k];
-            if (e >= r[k]) z[k] = v - r[k];
-            else if (e <= -r[k]) z[k] = v + r[k];
+            if (e >= r[k])
+                z[k] = v - r[k];
+            else if (e <= -r[k])
+                z[k] = v + r[k];
         }
         const double c = b / (p - 1.0);
         for (count_t k = 0; k < nPlay; ++k) {

@@ -123,10 +123,20 @@ inline const Variant kVariants[] = {
     {simplex::Path::lanes, true},
 };
 
+inline std::string variantLabel(const Variant &v)
+{
+    return std::string(v.path == simplex::Path::lanes ? "lanes" : "baseline") + (v.rows ? "_rows" : "_columns");
+}
+
 inline std::string variantName(const testing::TestParamInfo<Variant> &info)
 {
-    return std::string(info.param.path == simplex::Path::lanes ? "lanes" : "baseline") +
-           (info.param.rows ? "_rows" : "_columns");
+    return variantLabel(info.param);
+}
+
+// Test listings name a variant as its test name does.
+inline void PrintTo(const Variant &v, std::ostream *os)
+{
+    *os << variantLabel(v);
 }
 
 // Tests run on each variant; the lane path where the processor has it.

@@ -70,9 +70,17 @@ TEST_P(GatewayContract, CallCountsAreCheckedInputsFirst)
 TEST_P(GatewayContract, BadCountsAreRefused)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const struct { double value; const char *got; } bad[] = {
-        {std::nan(""), "nan"}, {-1.0, "-1"}, {-1e300, "-1.0000000000000001e+300"}, {inf, "inf"}, {-inf, "-inf"},
-        {18446744073709551616.0, "1.8446744073709552e+19"}, {kBeyondCountRange, kBeyondCountRangeText},
+    const struct {
+        double value;
+        const char *got;
+    } bad[] = {
+        {std::nan(""), "nan"},
+        {-1.0, "-1"},
+        {-1e300, "-1.0000000000000001e+300"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {18446744073709551616.0, "1.8446744073709552e+19"},
+        {kBeyondCountRange, kBeyondCountRangeText},
     };
     for (int position : module().counts)
         for (const auto &b : bad) {
@@ -80,8 +88,8 @@ TEST_P(GatewayContract, BadCountsAreRefused)
             args[position] = scalar(b.value);
             SCOPED_TRACE(argument(position) + " = " + b.got);
             expectRefused(args, "MyToolbox:arg:count",
-                          argument(position) + " must be a finite count from 0 to " + kMaxCountText + "; got " +
-                              b.got + ".");
+                          argument(position) + " must be a finite count from 0 to " + kMaxCountText + "; got " + b.got +
+                              ".");
         }
 }
 
@@ -104,8 +112,8 @@ TEST_P(GatewayContract, ShortArraysAreRefused)
         args[rule.position] = doubles(std::vector<double>(rule.needed - 1, 0.0));
         SCOPED_TRACE(argument(rule.position));
         expectRefused(args, "MyToolbox:arg:length",
-                      argument(rule.position) + " must hold at least " + std::to_string(rule.needed) +
-                          " elements (" + rule.meaning + "); it holds " + std::to_string(rule.needed - 1) + ".");
+                      argument(rule.position) + " must hold at least " + std::to_string(rule.needed) + " elements (" +
+                          rule.meaning + "); it holds " + std::to_string(rule.needed - 1) + ".");
     }
 }
 

@@ -16,12 +16,15 @@ enum { IN_N, IN_DT, IN_R, IN_A, IN_W, IN_C, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP
 constexpr char kModule[] = "invLogCreep";
 using InvLogCreep = ModuleTest<kModule>;
 
-std::vector<double> stateOf(const std::vector<Array> &args) { return mexhost::values(args[IN_STATE].get()); }
+std::vector<double> stateOf(const std::vector<Array> &args)
+{
+    return mexhost::values(args[IN_STATE].get());
+}
 
 TEST_F(InvLogCreep, UpdatesTheStateInPlaceAndContinuesFromIt)
 {
     //                              N    dt     r      a   w           c   nDec tau    nPlay nCreep state  y
-    std::vector<Array> args = rows({{1}, {0.1}, {1.0}, {}, {1.0, 1.0}, {}, {0}, {1.0}, {1},  {0},   {0.0}, {3.0}});
+    std::vector<Array> args = rows({{1}, {0.1}, {1.0}, {}, {1.0, 1.0}, {}, {0}, {1.0}, {1}, {0}, {0.0}, {3.0}});
     for (int round = 0; round < 2; ++round) {
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;

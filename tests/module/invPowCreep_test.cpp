@@ -18,7 +18,10 @@ enum { IN_N, IN_DT, IN_R, IN_W, IN_B, IN_P, IN_NPLAY, IN_Z, IN_Y, IN_COUNT };
 constexpr char kModule[] = "invPowCreep";
 using InvPowCreep = ModuleTest<kModule>;
 
-std::vector<double> stateOf(const std::vector<Array> &args) { return mexhost::values(args[IN_Z].get()); }
+std::vector<double> stateOf(const std::vector<Array> &args)
+{
+    return mexhost::values(args[IN_Z].get());
+}
 
 TEST_F(InvPowCreep, ReturnsTheInputsAndLeavesTheFinalState)
 {
@@ -65,7 +68,11 @@ TEST_F(InvPowCreep, ReadsOnlyTheArraysTheCountsNeed)
 // nPlay indexes operators with a signed 32-bit integer.
 TEST_F(InvPowCreep, OperatorCountsBeyondThirtyTwoBitsAreRefused)
 {
-    struct Case { double nPlay; const char *id; std::string message; } cases[] = {
+    struct Case {
+        double nPlay;
+        const char *id;
+        std::string message;
+    } cases[] = {
 #ifdef _WIN32
         // The count range itself ends at 2^31 - 1 here.
         {2147483648.0, "MyToolbox:arg:count",
@@ -90,7 +97,8 @@ TEST_F(InvPowCreep, NoOperatorsStillNeedTheLinearGain)
     std::vector<Array> args = example();
     args[IN_NPLAY] = scalar(0);
     args[IN_W] = doubles({});
-    expectRefused(args, "MyToolbox:arg:length", "Argument 4 (w) must hold at least 1 elements (nPlay + 1); it holds 0.");
+    expectRefused(args, "MyToolbox:arg:length",
+                  "Argument 4 (w) must hold at least 1 elements (nPlay + 1); it holds 0.");
 }
 
 std::vector<double> randomValues(std::mt19937_64 &rng, size_t n, double low, double high)
@@ -104,9 +112,15 @@ std::vector<double> randomValues(std::mt19937_64 &rng, size_t n, double low, dou
 std::vector<Array> randomCall(std::mt19937_64 &rng, count_t nPlay, const std::vector<double> &y)
 {
     std::uniform_real_distribution<double> positive(0.05, 1.0);
-    return rows({{double(y.size())}, {positive(rng) / 10}, randomValues(rng, nPlay, 0.05, 1.0),
-                 randomValues(rng, nPlay + 1, 0.1, 1.0), {positive(rng) - 0.5}, {0.5 + 2 * positive(rng)},
-                 {double(nPlay)}, randomValues(rng, nPlay, -1.0, 1.0), y});
+    return rows({{double(y.size())},
+                 {positive(rng) / 10},
+                 randomValues(rng, nPlay, 0.05, 1.0),
+                 randomValues(rng, nPlay + 1, 0.1, 1.0),
+                 {positive(rng) - 0.5},
+                 {0.5 + 2 * positive(rng)},
+                 {double(nPlay)},
+                 randomValues(rng, nPlay, -1.0, 1.0),
+                 y});
 }
 
 TEST_F(InvPowCreep, AgreesWithTheReferenceOnRandomModels)
@@ -118,8 +132,8 @@ TEST_F(InvPowCreep, AgreesWithTheReferenceOnRandomModels)
         const std::vector<double> y = mexhost::values(args[IN_Y].get());
         std::vector<double> z = stateOf(args), u(y.size());
         reference::powcreep::compensateSamples(y.size(), mxGetScalar(args[IN_DT].get()), mxGetPr(args[IN_R].get()),
-                                    mxGetPr(args[IN_W].get()), mxGetScalar(args[IN_B].get()),
-                                    mxGetScalar(args[IN_P].get()), nPlay, z.data(), y.data(), u.data());
+                                               mxGetPr(args[IN_W].get()), mxGetScalar(args[IN_B].get()),
+                                               mxGetScalar(args[IN_P].get()), nPlay, z.data(), y.data(), u.data());
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), u)) << "trial " << trial;

@@ -26,14 +26,25 @@ struct LimitedModule {
                                      const std::vector<double> &u);
 };
 
-std::vector<double> valuesOf(const std::vector<Array> &args, int i) { return mexhost::values(args[i].get()); }
+std::vector<double> valuesOf(const std::vector<Array> &args, int i)
+{
+    return mexhost::values(args[i].get());
+}
 
 std::vector<Array> logCreepSimulation(const std::vector<Array> &c, double N, const std::vector<double> &x0,
                                       const std::vector<double> &u)
 {
     // invLogCreep: N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y.
-    return rows({{N}, valuesOf(c, 1), valuesOf(c, 2), valuesOf(c, 3), valuesOf(c, 6), valuesOf(c, 7), valuesOf(c, 8),
-                 valuesOf(c, 9), x0, u});
+    return rows({{N},
+                 valuesOf(c, 1),
+                 valuesOf(c, 2),
+                 valuesOf(c, 3),
+                 valuesOf(c, 6),
+                 valuesOf(c, 7),
+                 valuesOf(c, 8),
+                 valuesOf(c, 9),
+                 x0,
+                 u});
 }
 
 std::vector<Array> powCreepSimulation(const std::vector<Array> &c, double N, const std::vector<double> &x0,
@@ -43,7 +54,10 @@ std::vector<Array> powCreepSimulation(const std::vector<Array> &c, double N, con
     return rows({{N}, valuesOf(c, 1), valuesOf(c, 2), valuesOf(c, 4), valuesOf(c, 5), valuesOf(c, 6), x0, u});
 }
 
-void PrintTo(const LimitedModule &m, std::ostream *os) { *os << m.name; }
+void PrintTo(const LimitedModule &m, std::ostream *os)
+{
+    *os << m.name;
+}
 
 const LimitedModule kModules[] = {
     {"invLogCreepLimited", "invLogCreep", "simLogCreep", logCreepSimulation},
@@ -125,7 +139,9 @@ TEST_P(CompensationWithinLimits, NaNInputsBecomeTheSafeInput)
 {
     // A NaN desired output gives a NaN input: 0 is applied where the range
     // holds it, else the limit nearest to 0.
-    const struct { double lower, upper, safe; } ranges[] = {{-1.0, 1.0, 0.0}, {0.25, 1.0, 0.25}, {-2.0, -1.0, -1.0}};
+    const struct {
+        double lower, upper, safe;
+    } ranges[] = {{-1.0, 1.0, 0.0}, {0.25, 1.0, 0.25}, {-2.0, -1.0, -1.0}};
     for (const auto &range : ranges) {
         const mexhost::Outcome o = callModule(module().name, call(range.lower, range.upper, {1.0, kNaN, 1.0}), 2);
         ASSERT_FALSE(o.raised) << o.message;
@@ -138,7 +154,10 @@ TEST_P(CompensationWithinLimits, BadLimitsAreRefused)
     const int lower = state() + 2, upper = state() + 3;
     const std::string low = "Argument " + std::to_string(lower + 1) + " (uMin)",
                       high = "Argument " + std::to_string(upper + 1) + " (uMax)";
-    const struct { double lower, upper; std::string message; } cases[] = {
+    const struct {
+        double lower, upper;
+        std::string message;
+    } cases[] = {
         {kNaN, 1.0, low + " must be a number; got nan."},
         {0.0, kNaN, high + " must be a number; got nan."},
         {2.0, 1.0, low + " must not exceed argument " + std::to_string(upper + 1) + " (uMax); got 2 and 1."},

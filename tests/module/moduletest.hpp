@@ -41,8 +41,7 @@ inline const mexhost::Module &loadedModule(const std::string &name)
     return *m;
 }
 
-inline mexhost::Outcome callModule(const std::string &name, const std::vector<mexhost::Array> &args,
-                                   int nlhs = 1)
+inline mexhost::Outcome callModule(const std::string &name, const std::vector<mexhost::Array> &args, int nlhs = 1)
 {
     return loadedModule(name).call(nlhs, mexhost::view(args));
 }
@@ -95,8 +94,8 @@ inline void expectRefused(const std::string &module, const std::vector<const mxA
     EXPECT_EQ(argumentBits(argv), before) << "an argument changed";
 }
 
-inline void expectRefused(const std::string &module, const std::vector<mexhost::Array> &args,
-                          const std::string &id, const std::string &message)
+inline void expectRefused(const std::string &module, const std::vector<mexhost::Array> &args, const std::string &id,
+                          const std::string &message)
 {
     expectRefused(module, mexhost::view(args), 1, id, message);
 }
@@ -139,7 +138,7 @@ struct ModuleDescription {
     int inputs;
     bool exactCallCounts;
     int minResults, maxResults;
-    std::vector<const char *> names;         // one per argument position
+    std::vector<const char *> names;          // one per argument position
     std::vector<mexhost::Array> (*example)(); // a valid call
     std::vector<int> counts;                  // positions of count arguments
     std::vector<int> arrays;                  // positions of array arguments
@@ -148,7 +147,10 @@ struct ModuleDescription {
 };
 
 // Parameterised tests name a description by its module.
-inline void PrintTo(const ModuleDescription &m, std::ostream *os) { *os << m.name; }
+inline void PrintTo(const ModuleDescription &m, std::ostream *os)
+{
+    *os << m.name;
+}
 
 // The description of every module, in the order they are built.
 const std::vector<ModuleDescription> &moduleDescriptions();

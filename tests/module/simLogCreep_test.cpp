@@ -28,7 +28,10 @@ TEST_F(SimLogCreep, ReturnsTheStateTrajectory)
 
 TEST_F(SimLogCreep, CountsAreTruncatedTowardZero)
 {
-    struct Case { double N; size_t columns; } cases[] = {{2.9, 2}, {1.0, 1}, {0.5, 0}, {-0.7, 0}};
+    struct Case {
+        double N;
+        size_t columns;
+    } cases[] = {{2.9, 2}, {1.0, 1}, {0.5, 0}, {-0.7, 0}};
     for (const Case &c : cases) {
         std::vector<Array> args = example();
         args[IN_N] = scalar(c.N);
@@ -133,7 +136,8 @@ TEST_F(SimLogCreep, AgreesWithTheReferenceOnRandomModels)
             call(rows({{double(N)}, {dt}, r, a, {double(nDec)}, {tau}, {double(nPlay)}, {double(nCreep)}, x0, u}));
         ASSERT_FALSE(o.raised) << o.message;
         std::vector<double> expected(M * N);
-        reference::logcreep::eulerC(N, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep, x0.data(), u.data(), expected.data());
+        reference::logcreep::eulerC(N, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep, x0.data(), u.data(),
+                                    expected.data());
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), expected)) << "trial " << trial;
     }
 }

@@ -29,7 +29,11 @@ TEST_F(SimPowCreep, ReturnsTheStateTrajectory)
 
 TEST_F(SimPowCreep, CountsAreTruncatedTowardZero)
 {
-    struct Case { int position; double value; size_t rows, columns; } cases[] = {
+    struct Case {
+        int position;
+        double value;
+        size_t rows, columns;
+    } cases[] = {
         {IN_N, 3.9, 1, 3}, {IN_N, 0.5, 1, 0}, {IN_N, -0.7, 1, 0}, {IN_NPLAY, 1.99, 1, 3}, {IN_NPLAY, 0.3, 0, 3},
     };
     for (const Case &c : cases) {

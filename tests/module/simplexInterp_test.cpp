@@ -25,8 +25,8 @@ const double kOut = 1e99;
 // (g mod 3, g div 3). Bounds are the breakpoint range in dimension 0 and
 // wider in dimension 1.
 const std::vector<double> kB = {0, 10, 1, 20, 3, kNaN};
-const std::vector<double> kV = {0.1, -0.7, 1.3, 2.9, -3.1, 4.7,    // output 0
-                                -0.0, 0.3, 5.5, -1.25, 0.6, -0.0}; // output 1
+const std::vector<double> kV = {0.1,  -0.7, 1.3, 2.9,   -3.1, 4.7,   // output 0
+                                -0.0, 0.3,  5.5, -1.25, 0.6,  -0.0}; // output 1
 const size_t kVertices = 6;
 
 // The two-dimensional example with the given points and vertex values.
@@ -42,7 +42,10 @@ std::vector<Array> example(const std::vector<double> &points, const std::vector<
     return args;
 }
 
-struct Term { double weight; size_t vertex; };
+struct Term {
+    double weight;
+    size_t vertex;
+};
 
 // +0.0 plus each weight times the vertex value, in order.
 std::vector<double> combine(const std::vector<Term> &terms, const std::vector<double> &V)
@@ -115,8 +118,8 @@ TEST_F(SimplexInterp, EvaluatesEachPointOnItsSimplex)
 TEST_F(SimplexInterp, NonFiniteValuesAtUnusedOrZeroWeightVerticesAreIgnored)
 {
     std::vector<double> V = kV;
-    V[3] = kNaN;           // vertex (0, 1): used by none of the points
-    V[4] = kInf;           // vertex (1, 1): weight exactly 0 at each point
+    V[3] = kNaN; // vertex (0, 1): used by none of the points
+    V[4] = kInf; // vertex (1, 1): weight exactly 0 at each point
     V[4 + kVertices] = -kInf;
     // At x0 = -0.0 the normalised coordinate is -0.0 and so is a weight.
     const std::vector<double> Y = evaluate(example({0, 10, -0.0, 10, 0.5, 10, 2, 10}, V), 2, 4);
@@ -180,7 +183,8 @@ TEST_F(SimplexInterp, ZeroDimensionsGiveTheFirstRowAtEveryPoint)
     EXPECT_TRUE(sameBits(evaluate(args, 2, 3), {0.0, 2.5, 0.0, 2.5, 0.0, 2.5}));
 
     args[IN_V] = doubles(0, 2, {});
-    expectRefused(kModule, args, "MyToolbox:arg:length", "Argument 3 (V) must have at least 1 rows (one per grid vertex); it has 0.");
+    expectRefused(kModule, args, "MyToolbox:arg:length",
+                  "Argument 3 (V) must have at least 1 rows (one per grid vertex); it has 0.");
 }
 
 TEST_F(SimplexInterp, IgnoresFurtherArgumentsAndResultSlots)
@@ -202,25 +206,49 @@ TEST_F(SimplexInterp, InconsistentArgumentsAreRefused)
         const char *id;
         const char *message;
     } cases[] = {
-        {[](auto &a) { a[IN_N] = doubles(2, 1, {2.5, 1}); }, "MyToolbox:arg:value",
-         "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5."},
-        {[](auto &a) { a[IN_N] = doubles(2, 1, {2, -1}); }, "MyToolbox:arg:value",
-         "Argument 2 (N) element 2 must be an integer from 0 to 2147483647; got -1."},
-        {[](auto &a) { a[IN_N] = doubles(2, 1, {kNaN, 1}); }, "MyToolbox:arg:value",
-         "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got nan."},
-        {[](auto &a) { a[IN_N] = doubles(2, 1, {2147483648.0, 1}); }, "MyToolbox:arg:value",
-         "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2147483648."},
-        {[](auto &a) { a[IN_N] = doubles(2, 1, {2, 3}); }, "MyToolbox:arg:length",
+        {[](auto &a) {
+             a[IN_N] = doubles(2, 1, {2.5, 1});
+         },
+         "MyToolbox:arg:value", "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5."},
+        {[](auto &a) {
+             a[IN_N] = doubles(2, 1, {2, -1});
+         },
+         "MyToolbox:arg:value", "Argument 2 (N) element 2 must be an integer from 0 to 2147483647; got -1."},
+        {[](auto &a) {
+             a[IN_N] = doubles(2, 1, {kNaN, 1});
+         },
+         "MyToolbox:arg:value", "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got nan."},
+        {[](auto &a) {
+             a[IN_N] = doubles(2, 1, {2147483648.0, 1});
+         },
+         "MyToolbox:arg:value", "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2147483648."},
+        {[](auto &a) {
+             a[IN_N] = doubles(2, 1, {2, 3});
+         },
+         "MyToolbox:arg:length",
          "Argument 1 (B) must have at least 4 columns (1 + the largest element of N); it has 3."},
-        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, 10, 1, 20, 1, 0}); }, "MyToolbox:arg:value",
+        {[](auto &a) {
+             a[IN_B] = doubles(2, 3, {0, 10, 1, 20, 1, 0});
+         },
+         "MyToolbox:arg:value",
          "Argument 1 (B) row 1 must increase strictly over columns 1 to 3; column 3 holds 1 after 1."},
-        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, 10, 1, kNaN, 3, 0}); }, "MyToolbox:arg:value",
+        {[](auto &a) {
+             a[IN_B] = doubles(2, 3, {0, 10, 1, kNaN, 3, 0});
+         },
+         "MyToolbox:arg:value",
          "Argument 1 (B) row 2 must increase strictly over columns 1 to 2; column 2 holds nan after 10."},
-        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, 10, 1, 20, kInf, kNaN}); }, "MyToolbox:arg:value",
-         "Argument 1 (B) row 1 column 3 must be finite; it holds inf."},
-        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, -kInf, 1, 20, 3, kNaN}); }, "MyToolbox:arg:value",
-         "Argument 1 (B) row 2 column 1 must be finite; it holds -inf."},
-        {[](auto &a) { a[IN_N] = doubles(2, 1, {2, 0}); a[IN_B] = doubles(2, 3, {0, kNaN, 1, 20, 3, 0}); },
+        {[](auto &a) {
+             a[IN_B] = doubles(2, 3, {0, 10, 1, 20, kInf, kNaN});
+         },
+         "MyToolbox:arg:value", "Argument 1 (B) row 1 column 3 must be finite; it holds inf."},
+        {[](auto &a) {
+             a[IN_B] = doubles(2, 3, {0, -kInf, 1, 20, 3, kNaN});
+         },
+         "MyToolbox:arg:value", "Argument 1 (B) row 2 column 1 must be finite; it holds -inf."},
+        {[](auto &a) {
+             a[IN_N] = doubles(2, 1, {2, 0});
+             a[IN_B] = doubles(2, 3, {0, kNaN, 1, 20, 3, 0});
+         },
          "MyToolbox:arg:value", "Argument 1 (B) row 2 column 1 must be finite; it holds nan."},
         {[](auto &a) {
              a[IN_B] = doubles({0, kInf});
@@ -231,20 +259,28 @@ TEST_F(SimplexInterp, InconsistentArgumentsAreRefused)
              a[IN_X] = doubles({5, 1e308});
          },
          "MyToolbox:arg:value", "Argument 1 (B) row 1 column 2 must be finite; it holds inf."},
-        {[](auto &a) { a[IN_V] = doubles(5, 1, {1, 2, 3, 4, 5}); }, "MyToolbox:arg:length",
-         "Argument 3 (V) must have at least 6 rows (one per grid vertex); it has 5."},
+        {[](auto &a) {
+             a[IN_V] = doubles(5, 1, {1, 2, 3, 4, 5});
+         },
+         "MyToolbox:arg:length", "Argument 3 (V) must have at least 6 rows (one per grid vertex); it has 5."},
         {[](auto &a) { a[IN_L] = doubles({0}); }, "MyToolbox:arg:length",
          "Argument 4 (L) must hold at least 2 elements (the rows of N); it holds 1."},
         {[](auto &a) { a[IN_U] = doubles({}); }, "MyToolbox:arg:length",
          "Argument 5 (U) must hold at least 2 elements (the rows of N); it holds 0."},
         {[](auto &a) { a[IN_N] = doubles(2, 0, {}); }, "MyToolbox:arg:length",
          "Argument 2 (N) must hold at least 2 elements (one per row); it holds 0."},
-        {[](auto &a) { a[IN_B] = doubles(3, 2, {0, 10, 0, 1, 20, 1}); }, "MyToolbox:arg:shape",
-         "Argument 1 (B) must have 2 rows (the rows of N); it has 3."},
-        {[](auto &a) { a[IN_X] = doubles({1, 20}); }, "MyToolbox:arg:shape",
-         "Argument 6 (X) must have 2 rows (the rows of N); it has 1."},
-        {[](auto &a) { a[IN_N] = doubles({2, 1}); }, "MyToolbox:arg:shape",
-         "Argument 1 (B) must have 1 rows (the rows of N); it has 2."},
+        {[](auto &a) {
+             a[IN_B] = doubles(3, 2, {0, 10, 0, 1, 20, 1});
+         },
+         "MyToolbox:arg:shape", "Argument 1 (B) must have 2 rows (the rows of N); it has 3."},
+        {[](auto &a) {
+             a[IN_X] = doubles({1, 20});
+         },
+         "MyToolbox:arg:shape", "Argument 6 (X) must have 2 rows (the rows of N); it has 1."},
+        {[](auto &a) {
+             a[IN_N] = doubles({2, 1});
+         },
+         "MyToolbox:arg:shape", "Argument 1 (B) must have 1 rows (the rows of N); it has 2."},
     };
     for (const Case &c : cases) {
         std::vector<Array> args = example({1, 20});
@@ -269,11 +305,20 @@ TEST_F(SimplexInterp, CountsBeyondThirtyTwoBitPositionsAreRefused)
          "The number of vertex rows (rows of argument 3, V) is 2147483648; at most 2147483647 is supported."},
         {[&](auto &a) { a[IN_X] = empty(0, big); },
          "The number of points (columns of argument 6, X) is 2147483648; at most 2147483647 is supported."},
-        {[&](auto &a) { a[IN_N] = empty(1 << 16, 0); a[IN_B] = empty(0, 1 << 15); },
+        {[&](auto &a) {
+             a[IN_N] = empty(1 << 16, 0);
+             a[IN_B] = empty(0, 1 << 15);
+         },
          "The number of breakpoints (elements of argument 1, B) is 2147483648; at most 2147483647 is supported."},
-        {[&](auto &a) { a[IN_N] = empty(1 << 16, 0); a[IN_X] = empty(0, 1 << 15); },
+        {[&](auto &a) {
+             a[IN_N] = empty(1 << 16, 0);
+             a[IN_X] = empty(0, 1 << 15);
+         },
          "The number of coordinates (elements of argument 6, X) is 2147483648; at most 2147483647 is supported."},
-        {[&](auto &a) { a[IN_V] = empty(0, 1 << 16); a[IN_X] = empty(0, 1 << 15); },
+        {[&](auto &a) {
+             a[IN_V] = empty(0, 1 << 16);
+             a[IN_X] = empty(0, 1 << 15);
+         },
          "The number of results (outputs times points) is 2147483648; at most 2147483647 is supported."},
     };
     for (const Case &c : cases) {

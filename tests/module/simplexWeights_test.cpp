@@ -173,22 +173,36 @@ TEST(SimplexWeights, InconsistentArgumentsAreRefused)
         const char *id;
         const char *message;
     } cases[] = {
-        {[](auto &a) { a[IN_N] = doubles(2, 1, {2.5, 1}); }, "MyToolbox:arg:value",
-         "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5."},
-        {[](auto &a) { a[IN_N] = doubles(2, 1, {2, 3}); }, "MyToolbox:arg:length",
+        {[](auto &a) {
+             a[IN_N] = doubles(2, 1, {2.5, 1});
+         },
+         "MyToolbox:arg:value", "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5."},
+        {[](auto &a) {
+             a[IN_N] = doubles(2, 1, {2, 3});
+         },
+         "MyToolbox:arg:length",
          "Argument 1 (B) must have at least 4 columns (1 + the largest element of N); it has 3."},
-        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, 10, 1, 20, 1, 0}); }, "MyToolbox:arg:value",
+        {[](auto &a) {
+             a[IN_B] = doubles(2, 3, {0, 10, 1, 20, 1, 0});
+         },
+         "MyToolbox:arg:value",
          "Argument 1 (B) row 1 must increase strictly over columns 1 to 3; column 3 holds 1 after 1."},
-        {[](auto &a) { a[IN_B] = doubles(2, 3, {0, 10, 1, 20, kInf, kNaN}); }, "MyToolbox:arg:value",
-         "Argument 1 (B) row 1 column 3 must be finite; it holds inf."},
+        {[](auto &a) {
+             a[IN_B] = doubles(2, 3, {0, 10, 1, 20, kInf, kNaN});
+         },
+         "MyToolbox:arg:value", "Argument 1 (B) row 1 column 3 must be finite; it holds inf."},
         {[](auto &a) { a[IN_L] = doubles({0}); }, "MyToolbox:arg:length",
          "Argument 3 (L) must hold at least 2 elements (the rows of N); it holds 1."},
         {[](auto &a) { a[IN_U] = doubles({}); }, "MyToolbox:arg:length",
          "Argument 4 (U) must hold at least 2 elements (the rows of N); it holds 0."},
-        {[](auto &a) { a[IN_B] = doubles(3, 2, {0, 10, 0, 1, 20, 1}); }, "MyToolbox:arg:shape",
-         "Argument 1 (B) must have 2 rows (the rows of N); it has 3."},
-        {[](auto &a) { a[IN_X] = doubles({1, 20}); }, "MyToolbox:arg:shape",
-         "Argument 5 (X) must have 2 rows (the rows of N); it has 1."},
+        {[](auto &a) {
+             a[IN_B] = doubles(3, 2, {0, 10, 0, 1, 20, 1});
+         },
+         "MyToolbox:arg:shape", "Argument 1 (B) must have 2 rows (the rows of N); it has 3."},
+        {[](auto &a) {
+             a[IN_X] = doubles({1, 20});
+         },
+         "MyToolbox:arg:shape", "Argument 5 (X) must have 2 rows (the rows of N); it has 1."},
         {[&](auto &a) {
              a[IN_B] = doubles(2, 65536, wide);
              a[IN_N] = doubles(2, 1, {65535, 65535});
