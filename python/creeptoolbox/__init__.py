@@ -28,6 +28,7 @@ from ._core import (
     simplex_weights,
 )
 from ._errors import ToolboxError, ToolboxTypeError, ToolboxValueError
+from ._simplexfit import LambdaCandidate, SimplexFitReport, simplex_fit
 from ._fits import (
     Candidate,
     DriftSearch,
@@ -53,6 +54,7 @@ __all__ = [
     "inv_pow_creep_limited",
     "simplex_interp",
     "simplex_weights",
+    "simplex_fit",
     "log_creep_output",
     "pow_creep_output",
     "fit_log_creep",
@@ -64,6 +66,8 @@ __all__ = [
     "PowCreepReport",
     "Candidate",
     "DriftSearch",
+    "SimplexFitReport",
+    "LambdaCandidate",
     "ToolboxError",
     "ToolboxValueError",
     "ToolboxTypeError",

@@ -23,8 +23,8 @@ void pyhost_simplexWeights(int, mxArray *[], int, const mxArray *[]);
 namespace {
 
 // The MATLAB names in the modules' messages that Python spells otherwise.
-const Rename kHysteresisRenames[] = {{"N", "n_samples"}, {"nPlay", "n_play"}, {"nDec", "n_dec"},
-                                     {"nCreep", "n_creep"}, {"uMin", "u_min"}, {"uMax", "u_max"}};
+const Rename kHysteresisRenames[] = {{"N", "n_samples"},    {"nPlay", "n_play"}, {"nDec", "n_dec"},
+                                     {"nCreep", "n_creep"}, {"uMin", "u_min"},   {"uMax", "u_max"}};
 const Rename kGridRenames[] = {{"B", "breakpoints"}, {"N", "counts"}, {"V", "values"},
                                {"L", "lower"},       {"U", "upper"},  {"X", "points"}};
 
@@ -35,7 +35,7 @@ Call hysteresisCall(const char *const (&names)[Count])
 }
 
 const char *const kSimLogCreepNames[] = {"n_samples", "dt", "r", "a", "n_dec", "tau", "n_play", "n_creep", "x0", "u"};
-const char *const kInvLogCreepNames[] = {"n_samples", "dt",      "r",       "a",     "w", "c",     "n_dec",
+const char *const kInvLogCreepNames[] = {"n_samples", "dt",     "r",       "a",     "w", "c",     "n_dec",
                                          "tau",       "n_play", "n_creep", "state", "y", "u_min", "u_max"};
 const char *const kSimPowCreepNames[] = {"n_samples", "dt", "r", "b", "p", "n_play", "x0", "u"};
 const char *const kInvPowCreepNames[] = {"n_samples", "dt", "r", "w", "b", "p", "n_play", "z", "y", "u_min", "u_max"};
@@ -106,8 +106,8 @@ py::tuple invLogCreep(py::object n_samples, py::object dt, py::object r, py::obj
     return py::make_tuple(call.vectorResult(0), call.stateResult(1, 10));
 }
 
-py::object simPowCreep(py::object n_samples, py::object dt, py::object r, py::object b, py::object p,
-                       py::object n_play, py::object x0, py::object u)
+py::object simPowCreep(py::object n_samples, py::object dt, py::object r, py::object b, py::object p, py::object n_play,
+                       py::object x0, py::object u)
 {
     Call call = hysteresisCall(kSimPowCreepNames);
     call.scalar(0, n_samples);
@@ -505,9 +505,9 @@ PYBIND11_MODULE(_core, m)
            py::object out_state) {
             return invLogCreep(n_samples, dt, r, a, w, c, n_dec, tau, n_play, n_creep, state, y, nullptr, out_state);
         },
-        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"), py::arg("w"), py::arg("c"),
-        py::arg("n_dec"), py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("state"), py::arg("y"),
-        py::kw_only(), py::arg("out_state") = py::none(), documented(kInvLogCreepDoc).c_str());
+        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"), py::arg("w"), py::arg("c"), py::arg("n_dec"),
+        py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("state"), py::arg("y"), py::kw_only(),
+        py::arg("out_state") = py::none(), documented(kInvLogCreepDoc).c_str());
     m.def(
         "inv_log_creep_limited",
         [](py::object n_samples, py::object dt, py::object r, py::object a, py::object w, py::object c,
@@ -516,20 +516,18 @@ PYBIND11_MODULE(_core, m)
             const py::object limits[] = {u_min, u_max};
             return invLogCreep(n_samples, dt, r, a, w, c, n_dec, tau, n_play, n_creep, state, y, limits, out_state);
         },
-        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"), py::arg("w"), py::arg("c"),
-        py::arg("n_dec"), py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("state"), py::arg("y"),
-        py::arg("u_min"), py::arg("u_max"), py::kw_only(), py::arg("out_state") = py::none(),
-        documented(kInvLogCreepLimitedDoc).c_str());
-    m.def("sim_pow_creep", &simPowCreep, py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("b"),
-          py::arg("p"), py::arg("n_play"), py::arg("x0"), py::arg("u"), documented(kSimPowCreepDoc).c_str());
+        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"), py::arg("w"), py::arg("c"), py::arg("n_dec"),
+        py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("state"), py::arg("y"), py::arg("u_min"),
+        py::arg("u_max"), py::kw_only(), py::arg("out_state") = py::none(), documented(kInvLogCreepLimitedDoc).c_str());
+    m.def("sim_pow_creep", &simPowCreep, py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("b"), py::arg("p"),
+          py::arg("n_play"), py::arg("x0"), py::arg("u"), documented(kSimPowCreepDoc).c_str());
     m.def(
         "inv_pow_creep",
         [](py::object n_samples, py::object dt, py::object r, py::object w, py::object b, py::object p,
-           py::object n_play, py::object z, py::object y, py::object out_state) {
-            return invPowCreep(n_samples, dt, r, w, b, p, n_play, z, y, nullptr, out_state);
-        },
-        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("w"), py::arg("b"), py::arg("p"),
-        py::arg("n_play"), py::arg("z"), py::arg("y"), py::kw_only(), py::arg("out_state") = py::none(),
+           py::object n_play, py::object z, py::object y,
+           py::object out_state) { return invPowCreep(n_samples, dt, r, w, b, p, n_play, z, y, nullptr, out_state); },
+        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("w"), py::arg("b"), py::arg("p"), py::arg("n_play"),
+        py::arg("z"), py::arg("y"), py::kw_only(), py::arg("out_state") = py::none(),
         documented(kInvPowCreepDoc).c_str());
     m.def(
         "inv_pow_creep_limited",
@@ -538,8 +536,8 @@ PYBIND11_MODULE(_core, m)
             const py::object limits[] = {u_min, u_max};
             return invPowCreep(n_samples, dt, r, w, b, p, n_play, z, y, limits, out_state);
         },
-        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("w"), py::arg("b"), py::arg("p"),
-        py::arg("n_play"), py::arg("z"), py::arg("y"), py::arg("u_min"), py::arg("u_max"), py::kw_only(),
+        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("w"), py::arg("b"), py::arg("p"), py::arg("n_play"),
+        py::arg("z"), py::arg("y"), py::arg("u_min"), py::arg("u_max"), py::kw_only(),
         py::arg("out_state") = py::none(), documented(kInvPowCreepLimitedDoc).c_str());
     m.def("simplex_interp", &simplexInterp, py::arg("breakpoints"), py::arg("counts"), py::arg("values"),
           py::arg("lower"), py::arg("upper"), py::arg("points"), documented(kSimplexInterpDoc).c_str());

@@ -161,9 +161,9 @@ void Call::scalar(int position, py::handle value)
         return;
     }
     const bool numbers = array && (convertsToDouble(array.dtype()) || array.dtype().kind() == 'c');
-    const std::string what = value.is_none()                                    ? "None"
+    const std::string what = value.is_none()                                       ? "None"
                              : !numbers && !npy::get().PyArray_Check_(value.ptr()) ? "a " + typeName(value)
-                             : array.size() != 1 ? "an array of " + std::to_string(array.size()) + " elements"
+                             : array.size() != 1           ? "an array of " + std::to_string(array.size()) + " elements"
                              : array.dtype().kind() == 'c' ? "complex"
                                                            : "of dtype " + text(array.dtype());
     raisePython(kTypeId, argumentLabel(position, names_[position]) +
@@ -218,19 +218,18 @@ void Call::stateInto(int statePosition, py::handle outState)
     const int needed = npy::NPY_ARRAY_C_CONTIGUOUS_ | npy::NPY_ARRAY_ALIGNED_ | npy::NPY_ARRAY_WRITEABLE_;
     if (!isArray || out.dtype().kind() != 'f' || out.dtype().itemsize() != 8 ||
         !py::bool_(out.dtype().attr("isnative")) || (out.flags() & needed) != needed)
-        raisePython(kTypeId, label + " must be a writeable, C-contiguous NumPy array of float64 (native byte order); it is " +
-                                 (isArray ? "of dtype " + text(out.dtype()) +
-                                                ", or not writeable or not C-contiguous"
-                                          : "a " + typeName(outState)) +
-                                 ".");
+        raisePython(kTypeId,
+                    label + " must be a writeable, C-contiguous NumPy array of float64 (native byte order); it is " +
+                        (isArray ? "of dtype " + text(out.dtype()) + ", or not writeable or not C-contiguous"
+                                 : "a " + typeName(outState)) +
+                        ".");
     mxArray &state = args_[statePosition];
     if (state.kind != Kind::doubles) return; // the gateway refuses the state itself
     const size_t elements = state.m * state.n;
     if (size_t(out.size()) != elements)
-        raisePython("MyToolbox:arg:length", label + " must hold as many elements as " +
-                                                argumentLabel(statePosition, names_[statePosition]) + ", " +
-                                                std::to_string(elements) + "; it holds " +
-                                                std::to_string(out.size()) + ".");
+        raisePython("MyToolbox:arg:length",
+                    label + " must hold as many elements as " + argumentLabel(statePosition, names_[statePosition]) +
+                        ", " + std::to_string(elements) + "; it holds " + std::to_string(out.size()) + ".");
     // The gateway copies the state into the second result before it
     // advances it there; where the two share memory, it reads a copy.
     const double *outData = static_cast<const double *>(out.data());
@@ -356,18 +355,48 @@ double mxGetScalar(const mxArray *a)
     return a->kind == pyhost::Kind::doubles && a->m != 0 && a->n != 0 ? a->data[0] : 0.0;
 }
 
-double *mxGetPr(const mxArray *a) { return a->data; }
-size_t mxGetM(const mxArray *a) { return a->m; }
-size_t mxGetN(const mxArray *a) { return a->n; }
-size_t mxGetNumberOfElements(const mxArray *a) { return a->m * a->n; }
-bool mxIsDouble(const mxArray *a) { return a->kind != pyhost::Kind::other; }
+double *mxGetPr(const mxArray *a)
+{
+    return a->data;
+}
+size_t mxGetM(const mxArray *a)
+{
+    return a->m;
+}
+size_t mxGetN(const mxArray *a)
+{
+    return a->n;
+}
+size_t mxGetNumberOfElements(const mxArray *a)
+{
+    return a->m * a->n;
+}
+bool mxIsDouble(const mxArray *a)
+{
+    return a->kind != pyhost::Kind::other;
+}
 // Numbers reach the gateways as doubles: Call::scalar refuses booleans and
 // text itself.
-bool mxIsNumeric(const mxArray *a) { return a->kind != pyhost::Kind::other; }
-bool mxIsLogical(const mxArray *) { return false; }
-bool mxIsChar(const mxArray *) { return false; }
-bool mxIsComplex(const mxArray *a) { return a->kind == pyhost::Kind::complex; }
-bool mxIsSparse(const mxArray *a) { return a->kind == pyhost::Kind::sparse; }
+bool mxIsNumeric(const mxArray *a)
+{
+    return a->kind != pyhost::Kind::other;
+}
+bool mxIsLogical(const mxArray *)
+{
+    return false;
+}
+bool mxIsChar(const mxArray *)
+{
+    return false;
+}
+bool mxIsComplex(const mxArray *a)
+{
+    return a->kind == pyhost::Kind::complex;
+}
+bool mxIsSparse(const mxArray *a)
+{
+    return a->kind == pyhost::Kind::sparse;
+}
 
 void *mxMalloc(size_t bytes)
 {
@@ -376,7 +405,10 @@ void *mxMalloc(size_t bytes)
     return block;
 }
 
-void mxFree(void *block) { free(block); }
+void mxFree(void *block)
+{
+    free(block);
+}
 
 void mexErrMsgIdAndTxt(const char *identifier, const char *message, ...)
 {

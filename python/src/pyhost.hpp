@@ -43,10 +43,10 @@ struct mxArray_tag {
     pyhost::Kind kind = pyhost::Kind::doubles;
     double *data = nullptr;
     size_t m = 0, n = 0;
-    double scalar = 0.0;          // a scalar argument's value, which data points to
-    pybind11::object owner;       // the NumPy array that holds data
-    std::string description;      // what an argument of another kind is, for its message
-    pybind11::object shape;       // the shape of the NumPy array an argument came as
+    double scalar = 0.0;     // a scalar argument's value, which data points to
+    pybind11::object owner;  // the NumPy array that holds data
+    std::string description; // what an argument of another kind is, for its message
+    pybind11::object shape;  // the shape of the NumPy array an argument came as
 };
 
 namespace pyhost {
