@@ -210,3 +210,141 @@ def test_same_refusals_as_octave(octave, name):
     with pytest.raises(ct.ToolboxError) as raised:
         fit(kind, u, y, options)
     assert raised.value.identifier == octave[name].get("error"), octave[name]
+
+
+# ---- simplex_fit against simplexFit ----
+
+
+def spread(low, high, count):
+    """count points evenly spread over the box from low to high, as columns
+    (the additive sequence of tests/octave/testSimplexFit.m)."""
+    steps = np.array([0.8191725133961645, 0.6710436067037893, 0.5497004779019703])
+    low, high = np.asarray(low, dtype=float), np.asarray(high, dtype=float)
+    fraction = np.mod(np.arange(1, count + 1)[:, None] * steps[: low.size], 1).T
+    return low[:, None] + (high - low)[:, None] * fraction
+
+
+GRID_2D = (np.array([[0, 0.3, 1, 1.7, 2.5, 3, 4, 4.2, 5], [-1, -0.5, 0.5, 1, 2, 3.5, 4, 0, 0]]), [8, 6], [0, -1],
+           [5, 4])
+X_2D = spread([-0.5, -1.5], [5.5, 4.5], 600)  # some points outside the domain
+Y_2D = np.vstack([np.sin(X_2D[0]) * np.cos(X_2D[1] / 2), 0.1 * X_2D[0] * X_2D[1]]) + 0.01 * seeded_noise(600, 5)
+X_LINE = np.vstack([np.linspace(0, 5, 40), np.full(40, 1.5)])  # one line: multilinear parts left open
+X_FINE = spread([0, -2], [1, 2], 8000)
+X_3D = spread([0, 10, -1], [4, 30, 1], 400)
+GRID_3D = (np.array([[0, 1, 1.5, 4], [10, 20, 25, 30], [-1, 0, 1, 0]]), [3, 3, 2], [0, 10, -1], [4, 30, 1])
+# name: (grid, points, samples, options)
+SIMPLEX_FITS = {
+    "2-D, two outputs, points outside, the default lambda": (GRID_2D, X_2D, Y_2D, {}),
+    "2-D, sample weights, lambda candidates on a held-out part": (
+        GRID_2D, X_2D, Y_2D, dict(weights=1 + np.mod(np.arange(600), 3), lambda_=[1e-7, 1e-5, 1e-3, 1e-1],
+                                  holdout=0.25)),
+    "2-D, all samples on one line": (GRID_2D, X_LINE, np.cos(X_LINE[0]), dict(lambda_=1e-4)),
+    "3-D, uneven breakpoints, a large lambda": (GRID_3D, X_3D, X_3D[0] * X_3D[2] + np.sin(X_3D[1] / 5),
+                                                dict(lambda_=1e3)),
+    "2-D, an 81-by-81 grid solved on two levels": (
+        (np.vstack([np.linspace(0, 1, 81), np.linspace(-2, 2, 81)]), [80, 80], [0, -2], [1, 2]), X_FINE,
+        np.exp(-X_FINE[0] * X_FINE[1] ** 2) + 0.01 * seeded_noise(8000, 3), {}),
+    "1-D, samples over part of the range": ((np.array([[0, 0.1, 0.5, 2, 2.25, 3]]), [5], [0], [3]),
+                                            np.linspace(0, 1.9, 30)[None, :], np.exp(-np.linspace(0, 1.9, 30)), {}),
+}
+# name: (grid, points, samples, options): calls both refuse, with the same identifier.
+SIMPLEX_REFUSED = {
+    "a sample count other than the points'": (GRID_2D, X_2D, Y_2D[:, :-1], {}),
+    "a NaN point": (GRID_2D, np.where(np.arange(600) == 7, np.nan, X_2D), Y_2D, {}),
+    "an infinite sample": (GRID_2D, X_2D, np.where(np.arange(600) == 3, np.inf, Y_2D), {}),
+    "a negative weight": (GRID_2D, X_2D, Y_2D, dict(weights=np.where(np.arange(600) == 2, -1.0, 1.0))),
+    "weights of another count": (GRID_2D, X_2D, Y_2D, dict(weights=np.ones(5))),
+    "a lambda of 0": (GRID_2D, X_2D, Y_2D, dict(lambda_=0.0)),
+    "a hold-out fraction of 1": (GRID_2D, X_2D, Y_2D, dict(lambda_=[1e-4, 1e-2], holdout=1.0)),
+    "no point inside the domain": (GRID_2D, X_2D[:, :1] + 100, Y_2D[:, :1], {}),
+    "all weights 0": (GRID_2D, X_2D, Y_2D, dict(weights=np.zeros(600))),
+}
+SIMPLEX_OPTIONS = {"weights": "weights", "lambda_": "lambda", "holdout": "holdout"}
+
+
+def simplex_fit(grid, X, Y, options):
+    return ct.simplex_fit(*grid, X, Y, **options)
+
+
+def octave_simplex_script(folder, toolbox, calls):
+    """Octave code that runs simplexFit on each call, printing V and the
+    report's entries as 'name<TAB>key values...' lines, or the error's
+    identifier; the arrays travel as files of doubles."""
+    lines = ["addpath('%s');" % toolbox,
+             "function emit(name, key, v), fprintf('%s\\t%s', name, key); fprintf(' %.17g', v); fprintf('\\n'); end",
+             "function v = readDoubles(file, rows), f = fopen(file); v = fread(f, Inf, 'double');",
+             "  fclose(f); v = reshape(v, rows, []); end"]
+    for k, (name, ((B, N, L, U), X, Y, options)) in enumerate(calls.items()):
+        Y = np.atleast_2d(Y)
+        arrays = {"B": np.asarray(B, dtype=float), "X": X, "Y": Y}
+        arrays.update({key: np.atleast_2d(np.asarray(value, dtype=float)) for key, value in options.items()})
+        for key, value in arrays.items():
+            # Column-major files, read back with the row count.
+            np.asfortranarray(value).ravel(order="F").tofile(os.path.join(folder, "%d%s.bin" % (k, key)))
+            lines.append("%s = readDoubles('%s/%d%s.bin', %d);" % (key, folder, k, key, value.shape[0]))
+        args = "".join(", '%s', %s" % (SIMPLEX_OPTIONS[key], key) for key in options)
+        lines += [
+            "name = '%s';" % name.replace("'", "''"),
+            "try",
+            "  [V, rep] = simplexFit(B, %s, %s, %s, X, Y%s);" % (octave_value(N) + "'", octave_value(L),
+                                                                 octave_value(U), args),
+            "  emit(name, 'V', V); emit(name, 'residualRms', rep.residualRms); emit(name, 'samples', rep.samples);",
+            "  emit(name, 'outside', rep.outside); emit(name, 'emptyVertices', rep.emptyVertices);",
+            "  emit(name, 'lambda', rep.lambda); emit(name, 'undetermined', rep.undetermined);",
+            "  emit(name, 'iterations', rep.iterations);",
+            "  if ~isempty(rep.candidates), emit(name, 'heldOutRms', [rep.candidates.heldOutRms]); end",
+            "catch err",
+            "  fprintf('%s\\terror %s\\n', name, err.identifier);",
+            "end",
+        ]
+    return "\n".join(["1;"] + lines) + "\n"
+
+
+@pytest.fixture(scope="module")
+def octave_simplex(build_dir, tmp_path_factory):
+    """Octave's results for every simplex fit and refused call."""
+    command = os.environ.get("CREEPTOOLBOX_OCTAVE") or shutil.which("octave-cli")
+    if not command or not (build_dir / "toolbox" / "simplexWeights.mex").exists():
+        pytest.skip("no Octave, or no Octave build of the modules")
+    folder = tmp_path_factory.mktemp("octave_simplex")
+    script = folder / "simplexfits.m"
+    calls = dict(SIMPLEX_FITS)
+    calls.update(SIMPLEX_REFUSED)
+    script.write_text(octave_simplex_script(str(folder), str(build_dir / "toolbox"), calls))
+    out = subprocess.run([command, "--norc", "--no-history", "--quiet", "--no-window-system", str(script)],
+                         capture_output=True, text=True, check=True).stdout
+    results = {}
+    for line in out.splitlines():
+        name, rest = line.split("\t")
+        key, _, values = rest.partition(" ")
+        results.setdefault(name, {})[key] = values
+    return results
+
+
+@pytest.mark.parametrize("name", list(SIMPLEX_FITS))
+def test_same_simplex_fit_as_octave(octave_simplex, name):
+    grid, X, Y, options = SIMPLEX_FITS[name]
+    V, report = simplex_fit(grid, X, Y, options)
+    theirs = octave_simplex[name]
+    assert "error" not in theirs, theirs
+    # The same equations and preconditioner, solved by conjugate gradients
+    # to a relative residual of 1e-8 on either side (where the coarsest
+    # level is the whole grid, by its Cholesky factor).
+    assert_close(V.ravel(order="F"), numbers(theirs["V"]), 1e-8, name + ", V")
+    assert_close(report.residual_rms, numbers(theirs["residualRms"]), 1e-8, name + ", residual")
+    assert report.iterations == int(float(theirs["iterations"]))
+    for key, python in (("samples", report.samples), ("outside", report.outside),
+                        ("emptyVertices", report.empty_vertices)):
+        assert np.asarray(python).tolist() == (numbers(theirs[key]) - 1).tolist(), key
+    assert (report.lambda_, report.undetermined) == (float(theirs["lambda"]), int(float(theirs["undetermined"])))
+    if "heldOutRms" in theirs:
+        assert_close([c.held_out_rms for c in report.candidates], numbers(theirs["heldOutRms"]), 1e-8,
+                     name + ", held-out residuals")
+
+
+@pytest.mark.parametrize("name", list(SIMPLEX_REFUSED))
+def test_same_simplex_refusals_as_octave(octave_simplex, name):
+    grid, X, Y, options = SIMPLEX_REFUSED[name]
+    with pytest.raises(ct.ToolboxError) as raised:
+        simplex_fit(grid, X, Y, options)
+    assert raised.value.identifier == octave_simplex[name].get("error"), octave_simplex[name]
