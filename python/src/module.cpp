@@ -10,7 +10,9 @@ using pyhost::Call;
 using pyhost::Rename;
 using pyhost::Vector;
 
-// The modules' gateways, compiled from their sources under these names.
+// The modules' gateways, compiled from their sources under these names
+// (mexFunction's C linkage, as mex.h declares it).
+extern "C" {
 void pyhost_simLogCreep(int, mxArray *[], int, const mxArray *[]);
 void pyhost_invLogCreep(int, mxArray *[], int, const mxArray *[]);
 void pyhost_invLogCreepLimited(int, mxArray *[], int, const mxArray *[]);
@@ -19,6 +21,7 @@ void pyhost_invPowCreep(int, mxArray *[], int, const mxArray *[]);
 void pyhost_invPowCreepLimited(int, mxArray *[], int, const mxArray *[]);
 void pyhost_simplexInterp(int, mxArray *[], int, const mxArray *[]);
 void pyhost_simplexWeights(int, mxArray *[], int, const mxArray *[]);
+}
 
 namespace {
 

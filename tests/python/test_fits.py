@@ -106,18 +106,25 @@ def octave_value(value):
     return "[" + " ".join("%.17g" % v for v in np.ravel(value)) + "]"
 
 
+def octave_prologue(toolbox):
+    """The toolbox on the path; emit prints a 'name<TAB>key values...' line,
+    readDoubles reads a file of doubles as a matrix of the rows given."""
+    return ["addpath('%s');" % toolbox,
+            "function emit(name, key, v), fprintf('%s\\t%s', name, key); fprintf(' %.17g', v); fprintf('\\n'); end",
+            "function v = readDoubles(file, rows), f = fopen(file); v = fread(f, Inf, 'double');",
+            "  fclose(f); v = reshape(v, rows, []); end"]
+
+
 def octave_script(folder, toolbox, calls):
     """Octave code that runs each call and prints its results, one
     'name<TAB>key values...' line each, or its error's identifier."""
-    lines = ["addpath('%s');" % toolbox,
-             "function emit(name, key, v), fprintf('%s\\t%s', name, key); fprintf(' %.17g', v); fprintf('\\n'); end",
-             "function v = readDoubles(file), f = fopen(file); v = fread(f, Inf, 'double')'; fclose(f); end"]
+    lines = octave_prologue(toolbox)
     for k, (name, (kind, u, y, options)) in enumerate(calls.items()):
         for series, values in (("u", u), ("y", y)):
             np.ascontiguousarray(np.real(values)).tofile(os.path.join(folder, "%d%s.bin" % (k, series)))
         args = ", ".join("'%s', %s" % (OCTAVE_OPTIONS[key], octave_value(value)) for key, value in options.items())
         lines += [
-            "u = readDoubles('%s/%du.bin'); y = readDoubles('%s/%dy.bin');" % (folder, k, folder, k),
+            "u = readDoubles('%s/%du.bin', 1); y = readDoubles('%s/%dy.bin', 1);" % (folder, k, folder, k),
             "y = complex(y, 0);" if np.iscomplexobj(y) else "",
             "name = '%s';" % name,
             "try",
@@ -135,17 +142,15 @@ def octave_script(folder, toolbox, calls):
     return "\n".join(["1;"] + lines) + "\n"
 
 
-@pytest.fixture(scope="module")
-def octave(build_dir, tmp_path_factory):
-    """Octave's results for every fit and refused call, by name and key."""
+def run_octave(build_dir, tmp_path_factory, write_script, calls):
+    """Runs the Octave code write_script(folder, toolbox, calls) gives and
+    returns what it printed, by call name and key."""
     command = os.environ.get("CREEPTOOLBOX_OCTAVE") or shutil.which("octave-cli")
-    if not command or not (build_dir / "toolbox" / "simLogCreep.mex").exists():
+    if not command or not (build_dir / "toolbox" / "simplexWeights.mex").exists():
         pytest.skip("no Octave, or no Octave build of the modules")
     folder = tmp_path_factory.mktemp("octave")
-    script = folder / "fits.m"
-    calls = {name: (kind, u, y, options) for name, (kind, (u, y), options) in FITS.items()}
-    calls.update(REFUSED)
-    script.write_text(octave_script(str(folder), str(build_dir / "toolbox"), calls))
+    script = folder / "calls.m"
+    script.write_text(write_script(str(folder), str(build_dir / "toolbox"), calls))
     out = subprocess.run([command, "--norc", "--no-history", "--quiet", "--no-window-system", str(script)],
                          capture_output=True, text=True, check=True).stdout
     results = {}
@@ -154,6 +159,14 @@ def octave(build_dir, tmp_path_factory):
         key, _, values = rest.partition(" ")
         results.setdefault(name, {})[key] = values
     return results
+
+
+@pytest.fixture(scope="module")
+def octave(build_dir, tmp_path_factory):
+    """Octave's results for every fit and refused call, by name and key."""
+    calls = {name: (kind, u, y, options) for name, (kind, (u, y), options) in FITS.items()}
+    calls.update(REFUSED)
+    return run_octave(build_dir, tmp_path_factory, octave_script, calls)
 
 
 def numbers(text):
@@ -270,10 +283,7 @@ def octave_simplex_script(folder, toolbox, calls):
     """Octave code that runs simplexFit on each call, printing V and the
     report's entries as 'name<TAB>key values...' lines, or the error's
     identifier; the arrays travel as files of doubles."""
-    lines = ["addpath('%s');" % toolbox,
-             "function emit(name, key, v), fprintf('%s\\t%s', name, key); fprintf(' %.17g', v); fprintf('\\n'); end",
-             "function v = readDoubles(file, rows), f = fopen(file); v = fread(f, Inf, 'double');",
-             "  fclose(f); v = reshape(v, rows, []); end"]
+    lines = octave_prologue(toolbox)
     for k, (name, ((B, N, L, U), X, Y, options)) in enumerate(calls.items()):
         Y = np.atleast_2d(Y)
         arrays = {"B": np.asarray(B, dtype=float), "X": X, "Y": Y}
@@ -303,22 +313,7 @@ def octave_simplex_script(folder, toolbox, calls):
 @pytest.fixture(scope="module")
 def octave_simplex(build_dir, tmp_path_factory):
     """Octave's results for every simplex fit and refused call."""
-    command = os.environ.get("CREEPTOOLBOX_OCTAVE") or shutil.which("octave-cli")
-    if not command or not (build_dir / "toolbox" / "simplexWeights.mex").exists():
-        pytest.skip("no Octave, or no Octave build of the modules")
-    folder = tmp_path_factory.mktemp("octave_simplex")
-    script = folder / "simplexfits.m"
-    calls = dict(SIMPLEX_FITS)
-    calls.update(SIMPLEX_REFUSED)
-    script.write_text(octave_simplex_script(str(folder), str(build_dir / "toolbox"), calls))
-    out = subprocess.run([command, "--norc", "--no-history", "--quiet", "--no-window-system", str(script)],
-                         capture_output=True, text=True, check=True).stdout
-    results = {}
-    for line in out.splitlines():
-        name, rest = line.split("\t")
-        key, _, values = rest.partition(" ")
-        results.setdefault(name, {})[key] = values
-    return results
+    return run_octave(build_dir, tmp_path_factory, octave_simplex_script, {**SIMPLEX_FITS, **SIMPLEX_REFUSED})
 
 
 @pytest.mark.parametrize("name", list(SIMPLEX_FITS))

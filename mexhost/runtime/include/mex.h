@@ -1,7 +1,9 @@
 /* Stand-in MEX interface: the declarations the toolbox's modules use, and
  * nothing more. A module built with MATLAB's or Octave's own mex command sees
  * that host's mex.h instead; the names and signatures here match the
- * documented MEX API so the same module source compiles against either. */
+ * documented MEX API so the same module source compiles against either. The
+ * stand-in runtime (mx.c, mex.c) and the Python extension (python/src)
+ * implement it. */
 #ifndef TOOLBOX_STANDIN_MEX_H
 #define TOOLBOX_STANDIN_MEX_H
 
