@@ -122,16 +122,20 @@ def octave_ns(build, n, k, q, values, points):
     return {line.split()[0]: float(line.split()[1]) for line in out.splitlines() if line.strip()}
 
 
-def machine():
+def machine(with_octave=True):
+    """The processor, the system and the versions of the peers timed."""
     model = "unknown processor"
     with open("/proc/cpuinfo") as info:
         for line in info:
             if line.startswith("model name"):
                 model = line.split(":", 1)[1].strip()
                 break
-    octave = subprocess.run(["octave-cli", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
-    return "%s, %s; Python %s, NumPy %s, SciPy %s; %s" % (model, platform.platform(), platform.python_version(),
-                                                        np.__version__, scipy.__version__, octave)
+    text = "%s, %s; Python %s, NumPy %s, SciPy %s" % (model, platform.platform(), platform.python_version(),
+                                                     np.__version__, scipy.__version__)
+    if with_octave:
+        text += "; " + subprocess.run(["octave-cli", "--version"], capture_output=True,
+                                      text=True).stdout.split("\n")[0]
+    return text
 
 
 def main():

@@ -19,14 +19,12 @@ and prints the ratios as Markdown tables. Needs python3-numpy, python3-scipy
 and the package built (build/python).
 """
 import os
-import platform
 import sys
 import time
 
 import numpy as np
-import scipy
 
-from peers import CASES, POINTS, best_of, problem, scipy_ns
+from peers import CASES, POINTS, best_of, machine, problem, scipy_ns
 
 ROUNDS = 5
 
@@ -94,23 +92,12 @@ def numpy_log_creep_ns(samples):
     return (time.perf_counter() - start) / samples * 1e9
 
 
-def machine():
-    model = "unknown processor"
-    with open("/proc/cpuinfo") as info:
-        for line in info:
-            if line.startswith("model name"):
-                model = line.split(":", 1)[1].strip()
-                break
-    return "%s, %s; Python %s, NumPy %s, SciPy %s" % (model, platform.platform(), platform.python_version(),
-                                                     np.__version__, scipy.__version__)
-
-
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     sys.path.insert(0, os.path.join(build, "python"))
     import creeptoolbox as ct
 
-    print("Machine: %s. Best of %d rounds.\n" % (machine(), ROUNDS))
+    print("Machine: %s. Best of %d rounds.\n" % (machine(with_octave=False), ROUNDS))
     print("| n, grid, Q | simplex_interp (ns per point) | RegularGridInterpolator | RegularGridInterpolator / "
           "simplex_interp |")
     print("|---|---|---|---|")

@@ -27,6 +27,7 @@ from ._core import (
     simplex_interp,
     simplex_weights,
 )
+from . import _fits, _simplexfit
 from ._errors import ToolboxError, ToolboxTypeError, ToolboxValueError
 from ._simplexfit import LambdaCandidate, SimplexFitReport, simplex_fit
 from ._fits import (
@@ -54,21 +55,7 @@ __all__ = [
     "inv_pow_creep_limited",
     "simplex_interp",
     "simplex_weights",
-    "simplex_fit",
-    "log_creep_output",
-    "pow_creep_output",
-    "fit_log_creep",
-    "fit_pow_creep",
-    "LogCreepModel",
-    "PowCreepModel",
-    "FitReport",
-    "LogCreepReport",
-    "PowCreepReport",
-    "Candidate",
-    "DriftSearch",
-    "SimplexFitReport",
-    "LambdaCandidate",
     "ToolboxError",
     "ToolboxValueError",
     "ToolboxTypeError",
-]
+] + _fits.__all__ + _simplexfit.__all__
