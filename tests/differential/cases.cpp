@@ -52,6 +52,34 @@ void addBadArrayCases(CaseList &cases, const std::string &module, const std::vec
         }
 }
 
+void addBadGridCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good, GridPositions at,
+                     int nlhs)
+{
+    const double nan = NAN;
+    const struct {
+        const char *label;
+        int position;
+        Argument value;
+    } broken[] = {
+        {"fractional interval count", at.N, matrix(2, 1, {2.5, 1})},
+        {"negative interval count", at.N, matrix(2, 1, {2, -1})},
+        {"NaN interval count", at.N, matrix(2, 1, {nan, 1})},
+        {"interval count beyond the breakpoints", at.N, matrix(2, 1, {2, 3})},
+        {"interval counts as a row", at.N, row({2, 1})},
+        {"breakpoints not increasing", at.B, matrix(2, 3, {0, 10, 1, 20, 1, 0})},
+        {"NaN breakpoint", at.B, matrix(2, 3, {0, 10, 1, nan, 3, 0})},
+        {"breakpoint rows differ", at.B, matrix(3, 2, {0, 10, 0, 1, 20, 1})},
+        {"short lower bounds", at.L, row({0})},
+        {"short upper bounds", at.U, row({3})},
+        {"point rows differ", at.X, row({1, 20})},
+    };
+    for (const auto &b : broken) {
+        std::vector<Argument> args = good;
+        args[size_t(b.position)] = b.value;
+        cases.push_back({module + " " + b.label, module, nlhs, args});
+    }
+}
+
 RandomGrid randomGrid(Values &values, size_t n, size_t P)
 {
     RandomGrid g;

@@ -86,6 +86,17 @@ void addCallCountCases(CaseList &cases, const std::string &module, const std::ve
 void addBadArrayCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good,
                       const std::vector<int> &arrayPositions);
 
+// Where a simplicial module's grid arguments sit in its argument list.
+struct GridPositions {
+    int B, N, L, U, X;
+};
+
+// The grid arguments' faults the simplicial modules share, each in turn in
+// `good` (a call on two dimensions, breakpoints 2-by-3 with interval counts
+// 2 and 1, points 2-by-P), called with nlhs results.
+void addBadGridCases(CaseList &cases, const std::string &module, const std::vector<Argument> &good, GridPositions at,
+                     int nlhs);
+
 // The cases of a compensator within input limits: every case from `first`
 // on (calls of the compensator with its full argument list), again with a
 // pair of limits appended, now and then a bad one, asking for two results.

@@ -62,28 +62,10 @@ void namedCases(CaseList &cases)
     five.pop_back();
     add(cases, "five arguments", five);
 
-    const struct {
-        const char *label;
-        int position;
-        Argument value;
-    } broken[] = {
-        {"fractional interval count", IN_N, matrix(2, 1, {2.5, 1})},
-        {"negative interval count", IN_N, matrix(2, 1, {2, -1})},
-        {"NaN interval count", IN_N, matrix(2, 1, {kNaN, 1})},
-        {"interval count beyond the breakpoints", IN_N, matrix(2, 1, {2, 3})},
-        {"breakpoints not increasing", IN_B, matrix(2, 3, {0, 10, 1, 20, 1, 0})},
-        {"NaN breakpoint", IN_B, matrix(2, 3, {0, 10, 1, kNaN, 3, 0})},
-        {"too few vertex rows", IN_V, matrix(5, 1, {1, 2, 3, 4, 5})},
-        {"short lower bounds", IN_L, row({0})},
-        {"breakpoint rows differ", IN_B, matrix(3, 2, {0, 10, 0, 1, 20, 1})},
-        {"point rows differ", IN_X, row({1, 20})},
-        {"interval counts as a row", IN_N, row({2, 1})},
-    };
-    for (const auto &b : broken) {
-        std::vector<Argument> args = example({1, 20});
-        args[b.position] = b.value;
-        add(cases, b.label, args);
-    }
+    addBadGridCases(cases, "simplexInterp", example({1, 20}), {IN_B, IN_N, IN_L, IN_U, IN_X}, 1);
+    std::vector<Argument> fewRows = example({1, 20});
+    fewRows[IN_V] = matrix(5, 1, {1, 2, 3, 4, 5});
+    add(cases, "too few vertex rows", fewRows);
     addBadArrayCases(cases, "simplexInterp", example({1, 20}), {IN_B, IN_N, IN_V, IN_L, IN_U, IN_X});
 }
 

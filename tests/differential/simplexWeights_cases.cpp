@@ -49,25 +49,7 @@ void namedCases(CaseList &cases)
     four.pop_back();
     add(cases, "four arguments", four);
 
-    const struct {
-        const char *label;
-        int position;
-        Argument value;
-    } broken[] = {
-        {"fractional interval count", IN_N, matrix(2, 1, {2.5, 1})},
-        {"interval count beyond the breakpoints", IN_N, matrix(2, 1, {2, 3})},
-        {"breakpoints not increasing", IN_B, matrix(2, 3, {0, 10, 1, 20, 1, 0})},
-        {"NaN breakpoint", IN_B, matrix(2, 3, {0, 10, 1, kNaN, 3, 0})},
-        {"short upper bounds", IN_U, row({3})},
-        {"breakpoint rows differ", IN_B, matrix(3, 2, {0, 10, 0, 1, 20, 1})},
-        {"point rows differ", IN_X, row({1, 20})},
-        {"interval counts as a row", IN_N, row({2, 1})},
-    };
-    for (const auto &b : broken) {
-        std::vector<Argument> args = example({1, 20});
-        args[b.position] = b.value;
-        add(cases, b.label, args);
-    }
+    addBadGridCases(cases, "simplexWeights", example({1, 20}), {IN_B, IN_N, IN_L, IN_U, IN_X}, 2);
     std::vector<double> wide(2 * 65536);
     for (size_t k = 0; k < 65536; ++k) wide[2 * k] = wide[2 * k + 1] = double(k);
     std::vector<Argument> tooMany = example({1, 20});
