@@ -1,4 +1,4 @@
-function [model, report] = fitLogCreep(u, y, dt, varargin)
+function [model, report] = fitLogCreep(varargin)
 %FITLOGCREEP  Identify the log-creep model from a measured record.
 %   [model, report] = fitLogCreep(u, y, dt) finds the weights w and c of
 %   the log-creep model (see simLogCreep, invLogCreep) that minimise the
@@ -9,7 +9,7 @@ function [model, report] = fitLogCreep(u, y, dt, varargin)
 %   [model, report] = fitLogCreep(u, y, dt, name, value, ...) sets the
 %   structure or other options by name.
 %
-%   Arguments (real double; u and y are read in storage order, any shape):
+%   Arguments (real double; u and y are vectors, rows or columns):
 %     u       input record, N samples, in input units (for a piezo stage: V).
 %     y       output record, N samples, in output units (e.g. um); y(j) is
 %             the output measured while u(j) was applied. Both finite.
@@ -40,6 +40,8 @@ function [model, report] = fitLogCreep(u, y, dt, varargin)
 %     'holdout'  with several candidate structures, the fraction of the
 %                samples used that is held out to choose among them.
 %                Default 0.3.
+%     'progress' false: no progress lines. Default true: a fit that runs
+%                longer than 2 s prints one every few seconds.
 %
 %   Candidates: every combination of the given tau and nDec values is
 %   simulated over the whole record and fitted on the samples used outside
@@ -73,17 +75,24 @@ function [model, report] = fitLogCreep(u, y, dt, varargin)
 %
 %   Notes:
 %     The weights enter the output linearly once the states are simulated,
-%     so the fit simulates the structure once with simLogCreep and solves a
-%     least-squares problem over the regressors u, the play states and the
-%     creep sums, with w(2:end) >= 0 and c >= 0 (lsqnonneg), and requires
+%     so the fit (the compiled fitEngine) simulates each structure once and
+%     solves a least-squares problem over the regressors u, the play states
+%     and the creep sums, with w(2:end) >= 0 and c >= 0, and requires
 %     w(1) > 0: under these conditions the one-pass inverse of invLogCreep
-%     is exact. A record whose best such fit has w(1) = 0 is refused.
+%     is exact. A record whose best such fit has w(1) = 0 is refused. The
+%     regressors are folded into a QR factor as they are simulated, so
+%     memory stays in proportion to the record itself; the record is
+%     scaled by powers of two inside, so that its units do not matter. The
+%     result is the same to the bit in MATLAB, Octave and Python, and on
+%     Linux and Windows. Ctrl-C stops a fit within a second.
 %     Step stability: the explicit Euler creep step of decade d multiplies
 %     by q = dt/(10^d*tau) and diverges once q reaches 2; decade 0 is the
 %     worst, so every structure needs dt/tau < 2 (tau > dt/2). Above
 %     dt/tau = 1 the creep states overshoot at every step; the default has
 %     dt/tau = 0.1.
-%     Errors: MyToolbox:arg:type for an argument or option that is not a
+%     Errors: MyToolbox:sim:nrhs for fewer than 3 arguments;
+%     MyToolbox:arg:shape for a u or y that is not a vector;
+%     MyToolbox:arg:type for an argument or option that is not a
 %     real double array; MyToolbox:arg:value for dt, a threshold, tau,
 %     nDec, skip or holdout out of range; MyToolbox:fit:option for an
 %     unknown option name; MyToolbox:fit:length when u and y differ in
@@ -106,126 +115,35 @@ function [model, report] = fitLogCreep(u, y, dt, varargin)
 %     w = round(m.w * 1e6) / 1e6   % [0.1 0.05 0.02]
 %     c = round(m.c * 1e6) / 1e6   % 0.03
 %
-%   See also logCreepOutput, simLogCreep, invLogCreep, fitPowCreep, lsqnonneg.
+%   See also logCreepOutput, simLogCreep, invLogCreep, fitPowCreep.
 
-[u, y] = fitRecord(u, y, dt);
-options = fitOptions(varargin, {'r', 'a', 'tau', 'nDec', 'x0', 'skip', 'holdout'}, 4);
-N = numel(u);
-r = playThresholds(options, u);
-[a, candidates] = creepStructure(options, N * dt, dt);
+results = runFit('fitLogCreep', 'logCreep', 8, varargin);
+[theta, atBound, output, summary, candidates, r, a, x0] = results{:};
+[chosen, outcome, term, skip] = deal(summary(1), summary(2), summary(3), summary(7));
+u = varargin{1};
+if outcome ~= 0
+    fitFailure(outcome, term, u, r, a);
+end
 nPlay = numel(r);
 nCreep = numel(a);
-for k = 1:numel(candidates)
-    requireStable(dt, candidates(k).tau, nCreep);
-    candidates(k).x0 = initialState(options, nPlay + candidates(k).nDec * nCreep, ...
-        'M = nPlay + nDec*nCreep, a state laid out as for simLogCreep');
-end
-
-holdout = holdoutFraction(options);
-if numel(candidates) == 1
-    holdout = [];
-end
-[used, fitPart, heldOut] = fitSamples(options, N, 1 + nPlay + nCreep, ...
-    sprintf('w: %d, c: %d', nPlay + 1, nCreep), holdout);
-[terms, hint] = fitTerms(u, r, a);
-
-chosen = 1;
-if numel(candidates) > 1
-    firstError = [];
-    for k = 1:numel(candidates)
-        [X, A] = simulate(candidates(k), u, dt, r, a);
-        try
-            theta = nonnegativeFit(A(fitPart, :), y(fitPart)', terms, hint);
-            output = logCreepOutput(X, u, theta(1:nPlay + 1), theta(nPlay + 2:end), candidates(k).nDec);
-            candidates(k).heldOutRms = sqrt(mean((y(heldOut) - output(heldOut)) .^ 2));
-        catch err
-            if ~strncmp(err.identifier, 'MyToolbox:fit:', 14)
-                rethrow(err);
-            end
-            if isempty(firstError)
-                firstError = err;
-            end
-            candidates(k).heldOutRms = Inf;
-            candidates(k).failure = err.message;
-        end
-    end
-    [best, chosen] = min([candidates.heldOutRms]);
-    if isinf(best)
-        rethrow(firstError);
-    end
-end
-
-structure = candidates(chosen);
-[X, A] = simulate(structure, u, dt, r, a);
-[theta, atBound] = nonnegativeFit(A(used, :), y(used)', terms, hint);
-w = theta(1:nPlay + 1)';
-c = theta(nPlay + 2:end)';
-model = struct('dt', dt, 'r', r, 'a', a, 'nDec', structure.nDec, 'tau', structure.tau, ...
-    'nPlay', nPlay, 'nCreep', nCreep, 'M', nPlay + structure.nDec * nCreep, 'w', w, 'c', c);
+tau = candidates(1, chosen);
+nDec = candidates(2, chosen);
+model = struct('dt', varargin{3}, 'r', r, 'a', a, 'nDec', nDec, 'tau', tau, 'nPlay', nPlay, ...
+    'nCreep', nCreep, 'M', nPlay + nDec * nCreep, 'w', theta(1:nPlay + 1), 'c', theta(nPlay + 2:end));
 
 names = [arrayfun(@(i) sprintf('w(%d)', i), 1:nPlay + 1, 'UniformOutput', false), ...
     arrayfun(@(k) sprintf('c(%d)', k), 1:nCreep, 'UniformOutput', false)];
-report = fitReport(y, logCreepOutput(X, u, w, c, structure.nDec), used, names(atBound));
-report.structure = struct('r', r, 'a', a, 'tau', structure.tau, 'nDec', structure.nDec, ...
-    'x0', structure.x0);
-report.candidates = rmfield(candidates, 'x0');
+report = fitReport(output, summary(4), summary(5), skip + 1:numel(output), names(atBound ~= 0));
+report.structure = struct('r', r, 'a', a, 'tau', tau, 'nDec', nDec, 'x0', x0);
+failures = repmat({''}, 1, size(candidates, 2));
+for k = find(candidates(4, :) ~= 0)
+    [~, failures{k}] = fitFailureMessage(candidates(4, k), candidates(5, k), u, r, a);
+end
+report.candidates = struct('tau', num2cell(candidates(1, :)), 'nDec', num2cell(candidates(2, :)), ...
+    'heldOutRms', num2cell(candidates(3, :)), 'failure', failures);
 end
 
-function [a, candidates] = creepStructure(options, duration, dt)
-% The creep dead zones and the candidate (tau, nDec) pairs.
-if isfield(options, 'a')
-    a = reshape(options.a, 1, []);
-    requireValue(all(isfinite(a) & a >= 0), 'Option ''a''', ...
-        'nonnegative finite creep dead zones (input units)', options.a);
-else
-    a = 0;
-end
-if isfield(options, 'tau')
-    taus = options.tau(:)';
-    requireValue(~isempty(taus) && all(isfinite(taus) & taus > 0), 'Option ''tau''', ...
-        'one or more positive finite time constants (s)', options.tau);
-else
-    taus = 10 * dt;
-end
-if isfield(options, 'nDec')
-    decades = options.nDec(:)';
-    requireValue(~isempty(decades) && all(isfinite(decades) & decades >= 1 & ...
-        decades == round(decades)), 'Option ''nDec''', 'one or more positive integers', options.nDec);
-    [taus, decades] = ndgrid(taus, decades);
-else
-    % Every decade whose time constant 10^d*tau is at most the duration.
-    decades = max(1, floor(log10(duration ./ taus) + 1e-9) + 1);
-end
-candidates = struct('tau', num2cell(taus(:)'), 'nDec', num2cell(decades(:)'), ...
-    'heldOutRms', NaN, 'failure', '', 'x0', []);
-end
-
-function holdout = holdoutFraction(options)
-holdout = 0.3;
-if isfield(options, 'holdout')
-    holdout = options.holdout;
-    requireValue(isscalar(holdout) && holdout > 0 && holdout < 1, 'Option ''holdout''', ...
-        'a fraction between 0 and 1 (exclusive)', holdout);
-end
-end
-
-function requireStable(dt, tau, nCreep)
-% The creep step of decade 0 multiplies by dt/tau: it diverges from 2 on.
-if nCreep >= 1 && ~(dt / tau < 2)
-    error('MyToolbox:fit:unstable', ['Option ''tau'': tau = %g s with dt = %g s gives ' ...
-        'dt/tau = %g: the explicit Euler creep step of decade d multiplies by ' ...
-        'dt/(10^d*tau) and diverges once that reaches 2 (decade 0 first), so tau must ' ...
-        'exceed dt/2 = %g s; tau >= dt also keeps the step from overshooting.'], ...
-        tau, dt, dt / tau, dt / 2);
-end
-end
-
-function [X, A] = simulate(structure, u, dt, r, a)
-% The trajectory over the record and the regressors: one column each for
-% u, the play states and the creep sums, one row per sample.
-N = numel(u);
-nPlay = numel(r);
-nCreep = numel(a);
-X = simLogCreep(N + 1, dt, r, a, structure.nDec, structure.tau, nPlay, nCreep, structure.x0, u);
-A = [u', X(1:nPlay, 1:N)', creepSums(X, nPlay, structure.nDec, nCreep, N)'];
+function fitFailure(outcome, term, u, r, a)
+[identifier, message] = fitFailureMessage(outcome, term, u, r, a);
+error(identifier, '%s', message);
 end

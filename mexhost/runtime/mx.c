@@ -250,6 +250,16 @@ bool mxIsSparse(const mxArray *a)
     return a->sparse;
 }
 
+int mxGetString(const mxArray *a, char *str, mwSize strlen)
+{
+    if (!(strlen > 0)) return 1;
+    const size_t capacity = (size_t)strlen - 1, n = a->cls == MXHOST_CHAR ? a->m * a->n : 0;
+    const size_t copied = n < capacity ? n : capacity;
+    for (size_t i = 0; i < copied; ++i) str[i] = (char)((const uint16_t *)a->real)[i];
+    str[copied] = '\0';
+    return a->cls != MXHOST_CHAR || copied < n;
+}
+
 void *mxMalloc(size_t bytes)
 {
     if (bytes > SIZE_MAX - sizeof(Block)) mxhostRaise("MATLAB:nomem", "Out of memory.");

@@ -21,6 +21,7 @@ void pyhost_invPowCreep(int, mxArray *[], int, const mxArray *[]);
 void pyhost_invPowCreepLimited(int, mxArray *[], int, const mxArray *[]);
 void pyhost_simplexInterp(int, mxArray *[], int, const mxArray *[]);
 void pyhost_simplexWeights(int, mxArray *[], int, const mxArray *[]);
+void pyhost_fitEngine(int, mxArray *[], int, const mxArray *[]);
 }
 
 namespace {
@@ -44,6 +45,13 @@ const char *const kSimPowCreepNames[] = {"n_samples", "dt", "r", "b", "p", "n_pl
 const char *const kInvPowCreepNames[] = {"n_samples", "dt", "r", "w", "b", "p", "n_play", "z", "y", "u_min", "u_max"};
 const char *const kSimplexInterpNames[] = {"breakpoints", "counts", "values", "lower", "upper", "points"};
 const char *const kSimplexWeightsNames[] = {"breakpoints", "counts", "lower", "upper", "points"};
+
+// The fits' names in the core's messages that Python spells otherwise.
+const Rename kFitRenames[] = {
+    {"nDec", "n_dec"},     {"fitDrift", "fit_drift"}, {"nPlay", "n_play"}, {"nCreep", "n_creep"},
+    {"lambda", "lambda_"}, {"B", "breakpoints"},      {"N", "counts"},     {"L", "lower"},
+    {"U", "upper"},        {"X", "points"},           {"Y", "samples"},    {"fitEngine", "fit_engine"}};
+const char *const kFitArgumentNames[pyhost::Call::kMaxArguments] = {};
 
 const char *const kConventions = R"doc(
 Arguments follow the toolbox's modules: the same arguments in the same
@@ -172,6 +180,25 @@ py::tuple simplexWeights(py::object breakpoints, py::object counts, py::object l
     call.matrix(4, points, Vector::row);
     call.run(pyhost_simplexWeights, 2, 5);
     return py::make_tuple(call.indexResult(0), call.matrixResult(1));
+}
+
+// fitEngine with the arguments as given: each str as a text, every other
+// argument as a matrix (a 1-D array as a row); its first `results` results.
+py::tuple fitEngine(py::args args, int results)
+{
+    if (args.size() > size_t(pyhost::Call::kMaxArguments) || results < 1 || results > pyhost::Call::kMaxResults)
+        throw std::invalid_argument("fit_engine: too many arguments or results");
+    Call call(kFitArgumentNames, kFitRenames, sizeof kFitRenames / sizeof kFitRenames[0]);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (py::isinstance<py::str>(args[i]))
+            call.textArgument(int(i), args[i].cast<std::string>());
+        else
+            call.matrix(int(i), args[i], Vector::row);
+    }
+    call.run(pyhost_fitEngine, results, int(args.size()), false);
+    py::tuple out(results);
+    for (int k = 0; k < results; ++k) out[size_t(k)] = call.matrixResult(k);
+    return out;
 }
 
 const char *const kSimLogCreepDoc = R"doc(Simulate the log-creep hysteresis model over an input sequence.
@@ -498,6 +525,9 @@ vertices (0, 0), (1, 0) and (1, 1), rows 0, 1 and 3:
 PYBIND11_MODULE(_core, m)
 {
     m.doc() = "The creep toolbox's compiled modules; import them from creeptoolbox.";
+    m.def("fit_engine", &fitEngine, py::arg("results") = 1,
+          "fit_engine(command, *arguments, results=1): the compiled core of the fits (fitEngine); call "
+          "fit_log_creep, fit_pow_creep or simplex_fit instead.");
     m.def("sim_log_creep", &simLogCreep, py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"),
           py::arg("n_dec"), py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("x0"), py::arg("u"),
           documented(kSimLogCreepDoc).c_str());

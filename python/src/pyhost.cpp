@@ -98,8 +98,6 @@ Call::Call(const char *const *names, const Rename *renames, size_t renameCount)
 
 Call::~Call()
 {
-    delete results_[0];
-    delete results_[1];
 }
 
 void Call::refuse(mxArray &a, Kind kind, const std::string &description)
@@ -209,6 +207,15 @@ void Call::matrix(int position, py::handle value, Vector vector)
     }
 }
 
+void Call::textArgument(int position, const std::string &value)
+{
+    mxArray &a = args_[position];
+    a.kind = Kind::text;
+    a.description = value;
+    a.m = 1;
+    a.n = value.size();
+}
+
 void Call::stateInto(int statePosition, py::handle outState)
 {
     if (outState.is_none()) return;
@@ -247,7 +254,7 @@ mxArray *Call::createResult(size_t m, size_t n)
     std::unique_ptr<mxArray> result(new mxArray);
     result->m = m;
     result->n = n;
-    if (created_++ == 1 && stateTarget_) {
+    if (created_.size() == 1 && stateTarget_) {
         py::array out = py::reinterpret_borrow<py::array>(stateTarget_);
         if (size_t(out.size()) != m * n) throw std::logic_error("the state result does not fit out_state");
         result->data = static_cast<double *>(out.mutable_data());
@@ -257,15 +264,16 @@ mxArray *Call::createResult(size_t m, size_t n)
         result->data = array.mutable_data();
         result->owner = array;
     }
-    return result.release();
+    created_.push_back(std::move(result));
+    return created_.back().get();
 }
 
-std::string Call::pythonMessage(const ModuleError &e) const
+std::string Call::pythonMessage(const ModuleError &e, bool renamedTypes) const
 {
     // A type error names what the argument is in Python's terms.
     int position = 0;
-    if (e.identifier == kTypeId && sscanf(e.message.c_str(), "Argument %d", &position) == 1 && position >= 1 &&
-        position <= kMaxArguments)
+    if (renamedTypes && e.identifier == kTypeId && sscanf(e.message.c_str(), "Argument %d", &position) == 1 &&
+        position >= 1 && position <= kMaxArguments)
         return argumentLabel(position - 1, names_[position - 1]) +
                " must be a dense array of real numbers (float64, or an integer or float dtype converted to "
                "float64); it is " +
@@ -289,12 +297,12 @@ std::string Call::pythonMessage(const ModuleError &e) const
     return out;
 }
 
-void Call::raise(const ModuleError &e) const
+void Call::raise(const ModuleError &e, bool renamedTypes) const
 {
-    raisePython(e.identifier, pythonMessage(e));
+    raisePython(e.identifier, pythonMessage(e, renamedTypes));
 }
 
-void Call::run(Gateway gateway, int nlhs, int nrhs)
+void Call::run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes)
 {
     const mxArray *prhs[kMaxArguments];
     for (int i = 0; i < nrhs; ++i) prhs[i] = &args_[i];
@@ -306,7 +314,7 @@ void Call::run(Gateway gateway, int nlhs, int nrhs)
     try {
         gateway(nlhs, results_, nrhs, prhs);
     } catch (const ModuleError &e) {
-        raise(e);
+        raise(e, renamedTypes);
     }
     if (stateTarget_ && !(results_[1] && results_[1]->owner.is(stateTarget_)))
         throw std::logic_error("the gateway did not create its state result in out_state");
@@ -373,21 +381,30 @@ size_t mxGetNumberOfElements(const mxArray *a)
 }
 bool mxIsDouble(const mxArray *a)
 {
-    return a->kind != pyhost::Kind::other;
+    return a->kind != pyhost::Kind::other && a->kind != pyhost::Kind::text;
 }
-// Numbers reach the gateways as doubles: Call::scalar refuses booleans and
-// text itself.
+// Numbers reach the gateways as doubles: Call::scalar refuses booleans
+// itself.
 bool mxIsNumeric(const mxArray *a)
 {
-    return a->kind != pyhost::Kind::other;
+    return mxIsDouble(a);
 }
 bool mxIsLogical(const mxArray *)
 {
     return false;
 }
-bool mxIsChar(const mxArray *)
+bool mxIsChar(const mxArray *a)
 {
-    return false;
+    return a->kind == pyhost::Kind::text;
+}
+int mxGetString(const mxArray *a, char *str, mwSize strlen)
+{
+    if (!(strlen > 0)) return 1;
+    const std::string &text = a->kind == pyhost::Kind::text ? a->description : std::string();
+    const size_t copied = text.size() < size_t(strlen) - 1 ? text.size() : size_t(strlen) - 1;
+    text.copy(str, copied);
+    str[copied] = '\0';
+    return a->kind != pyhost::Kind::text || copied < text.size();
 }
 bool mxIsComplex(const mxArray *a)
 {

@@ -12,14 +12,16 @@
 
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <stddef.h>
 #include <string>
+#include <vector>
 
 namespace pyhost {
 
-// What a gateway sees of an argument: a real double array, or an array of
-// another kind, which its checks refuse.
-enum class Kind { doubles, other, complex, sparse };
+// What a gateway sees of an argument: a real double array, a text (a
+// MATLAB char array), or an array of another kind, which its checks refuse.
+enum class Kind { doubles, other, complex, sparse, text };
 
 // A MEX error raised by a gateway.
 struct ModuleError {
@@ -45,7 +47,7 @@ struct mxArray_tag {
     size_t m = 0, n = 0;
     double scalar = 0.0;     // a scalar argument's value, which data points to
     pybind11::object owner;  // the NumPy array that holds data
-    std::string description; // what an argument of another kind is, for its message
+    std::string description; // what an argument of another kind is, for its message; a text's characters
     pybind11::object shape;  // the shape of the NumPy array an argument came as
 };
 
@@ -57,7 +59,8 @@ namespace pyhost {
 // freed with the call unless taken.
 class Call {
 public:
-    static constexpr int kMaxArguments = 14;
+    static constexpr int kMaxArguments = 32;
+    static constexpr int kMaxResults = 8;
 
     // names: the Python parameter name of each position; renames: the
     // MATLAB names in the module's messages that differ from them.
@@ -73,6 +76,8 @@ public:
     // A matrix, read column by column: a 2-D array (any layout), a 1-D one
     // as a row or a column, a number as 1-by-1.
     void matrix(int position, pybind11::handle value, Vector vector);
+    // A text, as a 1-by-n char array.
+    void textArgument(int position, const std::string &value);
 
     // The second result, the state the compensator advances, goes into
     // outState (a C-contiguous, aligned, writeable float64 array with as
@@ -82,8 +87,10 @@ public:
     void stateInto(int statePosition, pybind11::handle outState);
 
     // Calls the gateway with the arguments set so far; a MEX error is
-    // raised as a Python exception.
-    void run(Gateway gateway, int nlhs, int nrhs);
+    // raised as a Python exception. With renamedTypes, a type error names
+    // the argument as Python passed it; without, its message is the
+    // module's own, renamed like every other.
+    void run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes = true);
 
     // Result k as an (m, n) array in column-major order, as a 1-D array of
     // its elements, or (the state) in the shape of the argument at
@@ -101,8 +108,8 @@ public:
     mxArray *createResult(size_t m, size_t n);
 
 private:
-    [[noreturn]] void raise(const ModuleError &e) const;
-    std::string pythonMessage(const ModuleError &e) const;
+    [[noreturn]] void raise(const ModuleError &e, bool renamedTypes) const;
+    std::string pythonMessage(const ModuleError &e, bool renamedTypes) const;
     void refuse(mxArray &a, Kind kind, const std::string &description);
     bool convertible(mxArray &a, pybind11::handle value);
 
@@ -110,9 +117,9 @@ private:
     const Rename *renames_;
     size_t renameCount_;
     mxArray args_[kMaxArguments];
-    mxArray *results_[2] = {nullptr, nullptr};
-    int created_ = 0;
-    pybind11::object stateTarget_; // where the second result goes, if anywhere
+    mxArray *results_[kMaxResults] = {};
+    std::vector<std::unique_ptr<mxArray>> created_; // every array the gateway created
+    pybind11::object stateTarget_;                  // where the second result goes, if anywhere
 };
 
 } // namespace pyhost

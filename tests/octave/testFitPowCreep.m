@@ -6,8 +6,7 @@ function testFitPowCreep(modules)
 %   measurement noise the output residual stays within 1.2 times the
 %   noise; a model fitted with other thresholds still compensates the true
 %   model to 2% of the desired range; a true model with a negative weight
-%   gives no negative weight but a reported bound; and the fit gives the
-%   same bits where the simulator carries its Windows name.
+%   gives no negative weight but a reported bound.
 %   testFitPowCreep(MODULES) needs simPowCreep and invPowCreep among the
 %   listed modules (default: those compiled on the path).
 if nargin < 1
@@ -87,61 +86,6 @@ assert(all(fit.w >= 0) && fit.w(1) > 0, 'a negative weight was fitted: %s', mat2
 assert(report.boundActive && any(strcmp(report.atBound, 'w(3)')), ...
     'the bound on w(3) is not reported: %s', strjoin(report.atBound, ' '));
 
-checkWindowsNames(u, y, dt, truth);
-end
-
-function checkWindowsNames(u, y, dt, truth)
-% The toolbox's fit in a folder where the compiled simulator is called
-% simPowCreepW, as in MATLAB on Windows: beside the help file simPowCreep.m
-% (a source checkout built there), and with the name changed to
-% simPowCreepW in the .m files outside private/ (the Windows package).
-options = {'r', truth.r, 'b', truth.b, 'p', truth.p, 'fitDrift', false};
-[expected, expectedReport] = fitPowCreep(u, y, dt, options{:});
-toolboxDir = fileparts(which('fitPowCreep'));
-compiled = which(func2str(toolboxFunction('simPowCreep')));
-[~, ~, extension] = fileparts(compiled);
-saved = path();
-folder = tempname();
-cleanup = onCleanup(@() restorePath(saved, folder));
-for renamed = [false true]
-    if exist(folder, 'dir')
-        rmdir(folder, 's');
-    end
-    mkdir(fullfile(folder, 'private'));
-    copyfile(compiled, fullfile(folder, ['simPowCreepW' extension]));
-    helpers = dir(fullfile(toolboxDir, 'private', '*.m'));
-    files = [{'fitPowCreep.m', 'powCreepOutput.m', 'simPowCreep.m'}, ...
-        strcat('private/', {helpers.name})];
-    for f = 1:numel(files)
-        text = fileread(fullfile(toolboxDir, files{f}));
-        target = files{f};
-        if renamed && ~strncmp(target, 'private/', 8)
-            text = regexprep(text, 'simPowCreep(?![A-Za-z0-9_])', 'simPowCreepW');
-            target = strrep(target, 'simPowCreep.m', 'simPowCreepW.m');
-        end
-        writeText(fullfile(folder, target), text);
-    end
-    rmpath(toolboxDir);
-    addpath(folder, '-begin');
-    [fit, report] = fitPowCreep(u, y, dt, options{:});
-    path(saved);
-    label = sprintf('fitPowCreep with simPowCreepW (help files renamed: %d)', renamed);
-    assertSameBits(fit.w, expected.w, [label ', w']);
-    assertSameBits(report.output, expectedReport.output, [label ', output']);
-end
-end
-
-function writeText(file, text)
-id = fopen(file, 'w');
-fwrite(id, text);
-fclose(id);
-end
-
-function restorePath(saved, folder)
-path(saved);
-if exist(folder, 'dir')
-    rmdir(folder, 's');
-end
 end
 
 function y = modelOutput(model, u, dt, x0)

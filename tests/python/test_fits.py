@@ -2,15 +2,10 @@
 fitPowCreep in Octave, on the same records: noisy records of known models,
 fitted with the default structure, with candidate structures chosen on a
 held-out part, with a state not at rest and skipped samples, with the drift
-searched from the grid or from given values, or given; the same weights
-(and b, p, the structure chosen, the held-out residuals, the weights at
-their bounds) to a tolerance, and the same error for the same bad call.
-
-The weights come from the same states (the same compiled simulators) and
-the same QR factorisation (LAPACK); SciPy's nnls and Octave's lsqnonneg
-solve the same reduced problem, and SciPy's Nelder-Mead starts from
-fminsearch's first simplex but steps and stops by its own rules, so the
-drift search ends near, not at, Octave's b and p.
+searched from the grid or from given values, or given. Both run the same
+compiled core, so the weights, b and p, the structure chosen, the held-out
+residuals and the weights at their bounds are the same to the bit; and the
+same bad call gets the same error.
 """
 import os
 import shutil
@@ -20,6 +15,7 @@ import numpy as np
 import pytest
 
 import creeptoolbox as ct
+from conftest import bits
 
 DT = 1e-3
 
@@ -189,32 +185,34 @@ def python_names(octave_names):
             for n in octave_names.split("|") if n]
 
 
+def assert_same(python, octave_values, what):
+    """The same doubles, to the bit (Octave prints them with 17 digits)."""
+    python = np.atleast_1d(np.asarray(python, dtype=float)).ravel()
+    assert python.shape == octave_values.shape, what
+    assert np.isnan(python).tolist() == np.isnan(octave_values).tolist(), what
+    finite = ~np.isnan(python)
+    assert bits(python[finite]) == bits(octave_values[finite]), "%s: Python %r, Octave %r" % (
+        what, python.tolist(), octave_values.tolist())
+
+
 @pytest.mark.parametrize("name", list(FITS))
 def test_same_fit_as_octave(octave, name):
     kind, (u, y), options = FITS[name]
     model, report = fit(kind, u, y, options)
     theirs = octave[name]
     assert "error" not in theirs, theirs
-    searched = kind == "pow" and options.get("fit_drift", True)
-    # The weights of a searched drift follow b and p, which the two
-    # searches find to a few parts in 10^7; the same states give the same
-    # weights to rounding.
-    tolerance = 1e-5 if searched else 1e-10
-    assert_close(model.w, numbers(theirs["w"]), tolerance, name + ", w")
-    assert_close(report.residual_rms, numbers(theirs["residualRms"]), tolerance, name + ", residual")
+    assert_same(model.w, numbers(theirs["w"]), name + ", w")
+    assert_same(report.residual_rms, numbers(theirs["residualRms"]), name + ", residual")
     assert report.samples.tolist() == (numbers(theirs["samples"]) - 1).tolist()
     assert report.at_bound == python_names(theirs["atBound"])
     if kind == "log":
-        assert_close(model.c, numbers(theirs["c"]), tolerance, name + ", c")
+        assert_same(model.c, numbers(theirs["c"]), name + ", c")
         assert (model.tau, model.n_dec) == (float(theirs["tau"]), int(float(theirs["nDec"])))
-        held_out = np.array([c.held_out_rms for c in report.candidates])
-        octave_held_out = numbers(theirs["heldOutRms"])
-        assert np.isnan(held_out).tolist() == np.isnan(octave_held_out).tolist()
-        finite = ~np.isnan(held_out)
-        assert_close(held_out[finite], octave_held_out[finite], tolerance, name + ", held-out residuals")
+        assert_same([c.held_out_rms for c in report.candidates], numbers(theirs["heldOutRms"]),
+                    name + ", held-out residuals")
     else:
-        assert_close([model.b, model.p], numbers(theirs["bp"]), tolerance, name + ", b and p")
-        assert_close(report.search.start, numbers(theirs["start"]), 1e-12, name + ", the search's start")
+        assert_same([model.b, model.p], numbers(theirs["bp"]), name + ", b and p")
+        assert_same(report.search.start, numbers(theirs["start"]), name + ", the search's start")
 
 
 @pytest.mark.parametrize("name", list(REFUSED))

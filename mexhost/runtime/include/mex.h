@@ -43,6 +43,10 @@ bool mxIsLogical(const mxArray *array);
 bool mxIsChar(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
+/* The characters of a char array, one byte each, into str with a closing
+ * NUL, at most strlen - 1 of them; 0 when they all fit, else 1 (also for
+ * an array that is not char). */
+int mxGetString(const mxArray *array, char *str, mwSize strlen);
 
 void *mxMalloc(size_t bytes);
 void mxFree(void *block);

@@ -1,0 +1,804 @@
+// fitEngine: the compiled core of the toolbox's fits, which fitLogCreep,
+// fitPowCreep and simplexFit (and the Python package's fits) call. A fit
+// runs as a job, in calls short enough that a host can report progress and
+// stop it between them:
+//
+//   [job, progress] = fitEngine(kind, arguments...)   checks the arguments
+//                       of the fit `kind` ('logCreep', 'powCreep',
+//                       'simplexMap': those of fitLogCreep, fitPowCreep and
+//                       simplexFit) and starts it; progress is the option
+//                       'progress' (true unless given false)
+//   [done, share] = fitEngine('run', job, seconds)   works on it for about
+//                       that long, or until it is done
+//   [results...] = fitEngine('result', job)   the results of a job that is
+//                       done, which then ends
+//   fitEngine('delete', job)   ends a job, done or not
+//
+// Messages number and name the arguments as the fit functions do (the fit's
+// argument 1 is fitEngine's argument 2). Every check runs before a job is
+// started; an argument is never changed. A job's arguments are copied, so
+// the caller's arrays may change while it runs. Jobs live until their
+// result is taken or they are deleted; calls on different jobs may run at
+// once, on different threads.
+#include "mex.h"
+#include "gateway.hpp"
+#include "logcreepfit.hpp"
+#include "powcreepfit.hpp"
+
+#include <math.h>
+#include <new>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+// A message longer than the host takes is cut, never overflows.
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+
+namespace {
+
+using namespace gateway;
+
+constexpr const char *kOptionId = "MyToolbox:fit:option";
+constexpr const char *kFitLengthId = "MyToolbox:fit:length";
+constexpr const char *kNonFiniteId = "MyToolbox:fit:nonFinite";
+constexpr const char *kTooShortId = "MyToolbox:fit:tooShort";
+constexpr const char *kUnstableId = "MyToolbox:fit:unstable";
+constexpr const char *kNotExcitedId = "MyToolbox:fit:notExcited";
+constexpr const char *kJobId = "MyToolbox:fit:job";
+constexpr const char *kMemoryId = "MyToolbox:fit:memory";
+
+// ---- text for messages ----
+
+// A part of a message, formed on the stack: an error leaves the gateway
+// with no object alive that owns memory.
+struct Text {
+    char s[240];
+    const char *c_str() const { return s; }
+};
+
+// A number as MATLAB's %g prints it.
+Text number(double v)
+{
+    Text t;
+    if (v != v)
+        snprintf(t.s, sizeof t.s, "NaN");
+    else if (isinf(v))
+        snprintf(t.s, sizeof t.s, "%s", v > 0 ? "Inf" : "-Inf");
+    else
+        snprintf(t.s, sizeof t.s, "%g", v);
+    return t;
+}
+
+void append(Text &t, const char *s)
+{
+    const size_t used = strlen(t.s);
+    snprintf(t.s + used, sizeof t.s - used, "%s", s);
+}
+
+// A short description of an argument's value: its elements (up to six,
+// as mat2str shows them), or its size and range.
+Text describe(const mxArray *a)
+{
+    Text t;
+    const size_t m = mxGetM(a), n = mxGetN(a), count = m * n;
+    if (count == 0) {
+        snprintf(t.s, sizeof t.s, "an empty %llux%llu array", (unsigned long long)m, (unsigned long long)n);
+        return t;
+    }
+    if (!mxIsDouble(a)) {
+        snprintf(t.s, sizeof t.s, "a value of another class");
+        return t;
+    }
+    const double *v = mxGetPr(a);
+    if (count > 6) {
+        double low = v[0], high = v[0];
+        for (size_t i = 1; i < count; ++i) {
+            low = v[i] < low ? v[i] : low;
+            high = v[i] > high ? v[i] : high;
+        }
+        snprintf(t.s, sizeof t.s, "%llu elements from %s to %s", (unsigned long long)count, number(low).c_str(),
+                 number(high).c_str());
+        return t;
+    }
+    t.s[0] = '\0';
+    if (count > 1) append(t, "[");
+    for (size_t i = 0; i < m; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            if (j) append(t, " ");
+            append(t, number(v[i + j * m]).c_str());
+            if (j + 1 == n && i + 1 < m) append(t, ";");
+        }
+    if (count > 1) append(t, "]");
+    return t;
+}
+
+// ---- options ----
+
+struct Option {
+    const mxArray *value = nullptr; // null when not given
+    const char *name = nullptr;
+    bool given() const { return value != nullptr; }
+    const double *data() const { return mxGetPr(value); }
+    size_t size() const { return mxGetNumberOfElements(value); }
+    // The value of a one-element option; NaN for any other.
+    double scalar() const { return size() == 1 ? data()[0] : NAN; }
+    bool all(bool (*test)(double)) const
+    {
+        for (size_t i = 0; i < size(); ++i)
+            if (!test(data()[i])) return false;
+        return true;
+    }
+    std::vector<double> values() const { return std::vector<double>(data(), data() + size()); }
+};
+
+constexpr int kMaxOptions = 8;
+struct Options {
+    Option o[kMaxOptions];
+    const Option &operator[](int k) const { return o[k]; }
+};
+
+// The name-value pairs from 0-based fit position `first` on, each name one
+// of names[0 ... count - 1], every value a real, full double array.
+template <size_t Count>
+Options options(const mxArray *const *args, int nargs, int first, const char *const (&names)[Count])
+{
+    static_assert(Count <= kMaxOptions, "room for every option");
+    Options found;
+    for (size_t k = 0; k < Count; ++k) found.o[k].name = names[k];
+    if ((nargs - first) % 2 != 0)
+        raise(kOptionId, "Options must come in name-value pairs after argument %d; got %d arguments there.", first,
+              nargs - first);
+    for (int i = first; i < nargs; i += 2) {
+        char name[64] = "";
+        const bool isText = mxIsChar(args[i]) && mxGetString(args[i], name, sizeof name) == 0;
+        size_t which = Count;
+        for (size_t k = 0; isText && k < Count; ++k)
+            if (strcmp(name, names[k]) == 0) which = k;
+        if (which == Count) {
+            Text list, got;
+            list.s[0] = '\0';
+            for (size_t k = 0; k < Count; ++k) {
+                if (k) append(list, ", ");
+                append(list, names[k]);
+            }
+            if (isText)
+                snprintf(got.s, sizeof got.s, "'%s'", name);
+            else if (mxIsChar(args[i]))
+                snprintf(got.s, sizeof got.s, "a text of %llu characters",
+                         (unsigned long long)mxGetNumberOfElements(args[i]));
+            else
+                got = describe(args[i]);
+            raise(kOptionId, "Argument %d must be an option name, one of %s; got %s.", i + 1, list.c_str(),
+                  got.c_str());
+        }
+        const mxArray *value = args[i + 1];
+        const char *problem = !mxIsDouble(value)   ? "it is not of class double"
+                              : mxIsComplex(value) ? "it is complex"
+                              : mxIsSparse(value)  ? "it is sparse"
+                                                   : nullptr;
+        if (problem) raise(kTypeId, "Option '%s' must be a real, full double array; %s.", names[which], problem);
+        found.o[which].value = value;
+    }
+    return found;
+}
+
+// Raises MyToolbox:arg:value unless ok: the option must be `expected`.
+void requireOption(bool ok, const Option &o, const char *expected)
+{
+    if (!ok) raise(kValueId, "Option '%s' must be %s; got %s.", o.name, expected, describe(o.value).c_str());
+}
+
+bool finitePositive(double v)
+{
+    return isfinite(v) && v > 0.0;
+}
+bool finiteNonnegative(double v)
+{
+    return isfinite(v) && v >= 0.0;
+}
+bool positiveInteger(double v)
+{
+    return isfinite(v) && v >= 1.0 && v == floor(v);
+}
+
+// The option 'progress': whether the fit function reports progress.
+bool progressLines(const Option &o)
+{
+    if (!o.given()) return true;
+    requireOption(o.scalar() == 0.0 || o.scalar() == 1.0, o, "true or false");
+    return o.scalar() == 1.0;
+}
+
+// ---- the record ----
+
+struct Record {
+    const double *u, *y;
+    size_t N;
+    double dt;
+};
+
+// u, y and dt at fit positions 1 to 3: the same number of finite samples,
+// at least 2, and a positive finite sample time.
+Record checkedRecord(const Arguments &args, int nargs)
+{
+    enum { IN_U, IN_Y, IN_DT };
+    if (nargs < 3) raise(kCallCountId, "At least 3 inputs required; got %d.", nargs);
+    for (int i = IN_U; i <= IN_DT; ++i) checkRealFullDouble(args, i);
+    for (int i = IN_U; i <= IN_Y; ++i) {
+        const mxArray *a = args.values[i];
+        if (mxGetM(a) > 1 && mxGetN(a) > 1)
+            raise(kShapeId, "Argument %d (%s) must be a vector of samples, a row or a column; it is %llu-by-%llu.",
+                  i + 1, args.names[i], (unsigned long long)mxGetM(a), (unsigned long long)mxGetN(a));
+    }
+    Record r;
+    r.N = mxGetNumberOfElements(args.values[IN_U]);
+    const size_t Ny = mxGetNumberOfElements(args.values[IN_Y]);
+    if (r.N != Ny)
+        raise(kFitLengthId,
+              "Arguments 1 (u) and 2 (y) must hold the same number of samples, one output per input; u holds %llu "
+              "and y holds %llu.",
+              (unsigned long long)r.N, (unsigned long long)Ny);
+    const mxArray *dt = args.values[IN_DT];
+    if (!(mxGetNumberOfElements(dt) == 1 && finitePositive(mxGetPr(dt)[0])))
+        raise(kValueId, "Argument 3 (dt) must be a positive finite scalar (the sample time in s); got %s.",
+              describe(dt).c_str());
+    if (r.N < 2)
+        raise(kTooShortId,
+              "Arguments 1 (u) and 2 (y) hold %llu samples; a fit needs more samples than the structure has "
+              "weights, and at least 2.",
+              (unsigned long long)r.N);
+    for (int i = IN_U; i <= IN_Y; ++i) {
+        const double *v = mxGetPr(args.values[i]);
+        for (size_t j = 0; j < r.N; ++j)
+            if (!isfinite(v[j]))
+                raise(kNonFiniteId,
+                      "Argument %d (%s) must be finite: sample %llu is %s. A record with gaps or overflows cannot be "
+                      "fitted; cut it or fill those samples.",
+                      i + 1, args.names[i], (unsigned long long)(j + 1), number(v[j]).c_str());
+    }
+    r.u = mxGetPr(args.values[IN_U]);
+    r.y = mxGetPr(args.values[IN_Y]);
+    r.dt = mxGetPr(dt)[0];
+    return r;
+}
+
+// The play thresholds: option 'r', checked, or eight derived from the
+// input's range.
+struct Thresholds {
+    const Option *given; // null for the default ones
+    size_t n;
+    double range; // of the input, for the default ones
+    double smallest;
+    std::vector<double> values() const { return given ? given->values() : fitting::defaultThresholds(range, int(n)); }
+};
+
+Thresholds checkedThresholds(const Option &o, const Record &rec)
+{
+    Thresholds t = {nullptr, 8, 0.0, INFINITY};
+    if (o.given()) {
+        requireOption(o.all(finitePositive), o, "positive finite play thresholds (input units)");
+        t.given = &o;
+        t.n = o.size();
+        for (size_t i = 0; i < t.n; ++i) t.smallest = o.data()[i] < t.smallest ? o.data()[i] : t.smallest;
+        return t;
+    }
+    double low = rec.u[0], high = rec.u[0];
+    for (size_t j = 0; j < rec.N; ++j) {
+        low = rec.u[j] < low ? rec.u[j] : low;
+        high = rec.u[j] > high ? rec.u[j] : high;
+    }
+    t.range = high - low;
+    if (!(t.range > 0.0))
+        raise(kNotExcitedId,
+              "Argument 1 (u) is constant (%s throughout): it moves no play operator, so no hysteresis follows from "
+              "the record; the play thresholds are derived from its range.",
+              number(rec.u[0]).c_str());
+    t.smallest = fitting::defaultThresholds(t.range, int(t.n))[0];
+    return t;
+}
+
+// Option 'x0', checked to hold M finite elements.
+void checkInitialState(const Option &o, size_t M, const char *layout)
+{
+    if (!o.given()) return;
+    if (o.size() != M)
+        raise(kFitLengthId, "Option 'x0' must hold %llu elements (%s); it holds %llu.", (unsigned long long)M, layout,
+              (unsigned long long)o.size());
+    for (size_t i = 0; i < M; ++i)
+        if (!isfinite(o.data()[i]))
+            raise(kNonFiniteId, "Option 'x0' must be finite; got %s.", describe(o.value).c_str());
+}
+
+// Option 'skip', and the samples that must remain for the fit: more than
+// the model's parameters, outside the held-out part where there is one
+// (holdout 0: none).
+size_t checkedSkip(const Option &o, size_t N, size_t parameters, const char *which, double holdout)
+{
+    size_t skip = 0;
+    if (o.given()) {
+        Text expected;
+        snprintf(expected.s, sizeof expected.s, "an integer from 0 to %llu (the samples before the fit)",
+                 (unsigned long long)(N - 1));
+        const double s = o.scalar();
+        requireOption(s >= 0.0 && s < double(N) && s == floor(s), o, expected.c_str());
+        skip = size_t(s);
+    }
+    const size_t fitted = holdout > 0.0 ? fitting::SampleBlocks(N, skip, holdout).count(false) : N - skip;
+    if (fitted <= parameters) {
+        Text part;
+        part.s[0] = '\0';
+        if (holdout > 0.0)
+            snprintf(part.s, sizeof part.s, ", %llu of them outside the held-out part", (unsigned long long)fitted);
+        raise(kTooShortId,
+              "The record holds %llu samples, %llu of them used after skipping %llu%s; the model has %llu parameters "
+              "(%s), so more than %llu samples must be fitted.",
+              (unsigned long long)N, (unsigned long long)(N - skip), (unsigned long long)skip, part.c_str(),
+              (unsigned long long)parameters, which, (unsigned long long)parameters);
+    }
+    return skip;
+}
+
+// ---- fitLogCreep ----
+
+const char *const kLogCreepOptions[] = {"r", "a", "tau", "nDec", "x0", "skip", "holdout", "progress"};
+enum { LOG_R, LOG_A, LOG_TAU, LOG_NDEC, LOG_X0, LOG_SKIP, LOG_HOLDOUT, LOG_PROGRESS };
+
+struct LogCreepArguments {
+    Record rec;
+    Options o;
+    Thresholds r;
+    size_t nCreep;
+    double defaultTau;
+    size_t taus() const { return o[LOG_TAU].given() ? o[LOG_TAU].size() : 1; }
+    double tau(size_t i) const { return o[LOG_TAU].given() ? o[LOG_TAU].data()[i] : defaultTau; }
+    size_t candidates() const { return taus() * (o[LOG_NDEC].given() ? o[LOG_NDEC].size() : 1); }
+    // Candidate c: every pair of the given tau and nDec, tau varying
+    // fastest, or each tau with its default decades.
+    fitting::LogCreepCandidate candidate(size_t c) const
+    {
+        const double t = tau(c % taus());
+        if (!o[LOG_NDEC].given()) return {t, fitting::defaultDecades(double(rec.N) * rec.dt, t)};
+        const double d = o[LOG_NDEC].data()[c / taus()];
+        return {t, d < 1e9 ? int(d) : 1000000000};
+    }
+    double holdout;
+    size_t skip;
+    bool progress;
+};
+
+LogCreepArguments checkedLogCreep(const Arguments &args, int nargs)
+{
+    LogCreepArguments a;
+    a.rec = checkedRecord(args, nargs);
+    a.o = options(args.values, nargs, 3, kLogCreepOptions);
+    a.r = checkedThresholds(a.o[LOG_R], a.rec);
+    const Option &zones = a.o[LOG_A], &taus = a.o[LOG_TAU], &decades = a.o[LOG_NDEC];
+    if (zones.given())
+        requireOption(zones.all(finiteNonnegative), zones, "nonnegative finite creep dead zones (input units)");
+    a.nCreep = zones.given() ? zones.size() : 1;
+    a.defaultTau = 10.0 * a.rec.dt;
+    if (taus.given())
+        requireOption(taus.size() > 0 && taus.all(finitePositive), taus,
+                      "one or more positive finite time constants (s)");
+    if (decades.given())
+        requireOption(decades.size() > 0 && decades.all(positiveInteger), decades, "one or more positive integers");
+    for (size_t c = 0; c < a.candidates(); ++c) {
+        const fitting::LogCreepCandidate k = a.candidate(c);
+        const double dt = a.rec.dt;
+        if (a.nCreep >= 1 && !(dt / k.tau < 2.0))
+            raise(kUnstableId,
+                  "Option 'tau': tau = %s s with dt = %s s gives dt/tau = %s: the explicit Euler creep step of decade "
+                  "d multiplies by dt/(10^d*tau) and diverges once that reaches 2 (decade 0 first), so tau must "
+                  "exceed dt/2 = %s s; tau >= dt also keeps the step from overshooting.",
+                  number(k.tau).c_str(), number(dt).c_str(), number(dt / k.tau).c_str(), number(dt / 2.0).c_str());
+        checkInitialState(a.o[LOG_X0], a.r.n + size_t(k.nDec) * a.nCreep,
+                          "M = nPlay + nDec*nCreep, a state laid out as for simLogCreep");
+    }
+    a.holdout = 0.3;
+    const Option &holdout = a.o[LOG_HOLDOUT];
+    if (holdout.given()) {
+        requireOption(holdout.scalar() > 0.0 && holdout.scalar() < 1.0, holdout,
+                      "a fraction between 0 and 1 (exclusive)");
+        a.holdout = holdout.scalar();
+    }
+    if (a.candidates() == 1) a.holdout = 0.0;
+    Text parameters;
+    snprintf(parameters.s, sizeof parameters.s, "w: %llu, c: %llu", (unsigned long long)(a.r.n + 1),
+             (unsigned long long)a.nCreep);
+    a.skip = checkedSkip(a.o[LOG_SKIP], a.rec.N, 1 + a.r.n + a.nCreep, parameters.c_str(), a.holdout);
+    a.progress = progressLines(a.o[LOG_PROGRESS]);
+    return a;
+}
+
+fitting::Job *newLogCreepFit(const LogCreepArguments &a)
+{
+    fitting::LogCreepProblem p;
+    p.u.assign(a.rec.u, a.rec.u + a.rec.N);
+    p.y.assign(a.rec.y, a.rec.y + a.rec.N);
+    p.dt = a.rec.dt;
+    p.r = a.r.values();
+    p.a = a.o[LOG_A].given() ? a.o[LOG_A].values() : std::vector<double>{0.0};
+    for (size_t c = 0; c < a.candidates(); ++c) p.candidates.push_back(a.candidate(c));
+    if (a.o[LOG_X0].given()) p.x0 = a.o[LOG_X0].values();
+    p.skip = a.skip;
+    p.holdout = a.holdout;
+    return new fitting::LogCreepFit(std::move(p));
+}
+
+// ---- fitPowCreep ----
+
+const char *const kPowCreepOptions[] = {"r", "b", "p", "fitDrift", "x0", "skip", "progress"};
+enum { POW_R, POW_B, POW_P, POW_FITDRIFT, POW_X0, POW_SKIP, POW_PROGRESS };
+
+struct PowCreepArguments {
+    Record rec;
+    Options o;
+    Thresholds r;
+    bool search, startGiven;
+    size_t skip;
+    bool progress;
+};
+
+PowCreepArguments checkedPowCreep(const Arguments &args, int nargs)
+{
+    PowCreepArguments a;
+    a.rec = checkedRecord(args, nargs);
+    a.o = options(args.values, nargs, 3, kPowCreepOptions);
+    a.r = checkedThresholds(a.o[POW_R], a.rec);
+    const size_t nPlay = a.r.n;
+    checkInitialState(a.o[POW_X0], nPlay, "nPlay, one state per play operator");
+    const Option &fitDrift = a.o[POW_FITDRIFT], &b = a.o[POW_B], &p = a.o[POW_P];
+    a.search = true;
+    if (fitDrift.given()) {
+        requireOption(fitDrift.scalar() == 0.0 || fitDrift.scalar() == 1.0, fitDrift, "true or false");
+        a.search = fitDrift.scalar() == 1.0;
+    }
+    if (b.given() != p.given())
+        raise(kOptionId, "Options 'b' and 'p' go together (the drift factor is b/(p - 1)); got only '%s'.",
+              b.given() ? "b" : "p");
+    a.startGiven = b.given();
+    if (!a.startGiven && !a.search && nPlay > 0)
+        raise(kOptionId, "%s",
+              "Option 'fitDrift' false keeps b and p as given; give them with the options 'b' and 'p'.");
+    if (a.startGiven) {
+        const double bv = b.scalar(), pv = p.scalar();
+        const double step = a.rec.dt * (bv / (pv - 1.0)) / a.r.smallest;
+        const bool inside = pv >= 1.0 + pow(10.0, fitting::kDriftLower[1]) &&
+                            pv <= 1.0 + pow(10.0, fitting::kDriftUpper[1]) &&
+                            step >= pow(10.0, fitting::kDriftLower[0]) && step <= 0.5;
+        if (!(b.size() == 1 && p.size() == 1 && (nPlay == 0 || inside)))
+            raise(kValueId,
+                  "Options 'b' and 'p' must be a drift inside the bounds of the search: 1.001 <= p <= 10, b/(p - 1) > "
+                  "0 (toward the input) and a drift step dt*b/(p - 1) from 1e-9 to 0.5 times the smallest threshold "
+                  "(%s); got %s and %s.",
+                  number(a.r.smallest).c_str(), describe(b.value).c_str(), describe(p.value).c_str());
+    }
+    const bool searched = a.search && nPlay > 0;
+    Text parameters;
+    snprintf(parameters.s, sizeof parameters.s, "w: %llu%s", (unsigned long long)(nPlay + 1),
+             searched ? ", b and p" : "");
+    a.skip = checkedSkip(a.o[POW_SKIP], a.rec.N, nPlay + (searched ? 3 : 1), parameters.c_str(), 0.0);
+    a.progress = progressLines(a.o[POW_PROGRESS]);
+    return a;
+}
+
+fitting::Job *newPowCreepFit(const PowCreepArguments &a)
+{
+    fitting::PowCreepProblem p;
+    p.u.assign(a.rec.u, a.rec.u + a.rec.N);
+    p.y.assign(a.rec.y, a.rec.y + a.rec.N);
+    p.dt = a.rec.dt;
+    p.r = a.r.values();
+    p.x0 = a.o[POW_X0].given() ? a.o[POW_X0].values() : std::vector<double>(p.r.size(), 0.0);
+    p.skip = a.skip;
+    p.search = a.search;
+    p.startGiven = a.startGiven;
+    if (a.startGiven) {
+        p.b = a.o[POW_B].scalar();
+        p.p = a.o[POW_P].scalar();
+    }
+    return new fitting::PowCreepFit(std::move(p));
+}
+
+// ---- the jobs in progress ----
+
+#if defined(_WIN32)
+SRWLOCK registryLock = SRWLOCK_INIT;
+void lockRegistry()
+{
+    AcquireSRWLockExclusive(&registryLock);
+}
+void unlockRegistry()
+{
+    ReleaseSRWLockExclusive(&registryLock);
+}
+#else
+pthread_mutex_t registryLock = PTHREAD_MUTEX_INITIALIZER;
+void lockRegistry()
+{
+    pthread_mutex_lock(&registryLock);
+}
+void unlockRegistry()
+{
+    pthread_mutex_unlock(&registryLock);
+}
+#endif
+
+enum Kind { kLogCreep, kPowCreep, kKinds };
+const char *const kKindNames[kKinds] = {"logCreep", "powCreep"};
+
+// Each job in progress has a slot; its number names the slot and how many
+// jobs the slot held before, so that the number of a job that has ended
+// names none.
+constexpr unsigned kSlots = 1024;
+struct Slot {
+    fitting::Job *job;
+    Kind kind;
+    double generation;
+    bool busy; // a call is working on it
+};
+Slot slots[kSlots];
+
+// Why a call is refused, raised once the registry is unlocked.
+struct Refusal {
+    const char *identifier = nullptr;
+    Text message;
+};
+
+double enter(fitting::Job *job, Kind kind, Refusal *refusal)
+{
+    lockRegistry();
+    unsigned s = 0;
+    while (s < kSlots && slots[s].job) ++s;
+    double jobNumber = 0.0;
+    if (s < kSlots) {
+        slots[s].job = job;
+        slots[s].kind = kind;
+        slots[s].generation += 1.0;
+        slots[s].busy = false;
+        jobNumber = slots[s].generation * kSlots + s;
+    }
+    unlockRegistry();
+    if (s == kSlots) {
+        refusal->identifier = kJobId;
+        snprintf(refusal->message.s, sizeof refusal->message.s,
+                 "%u fits are in progress, the most at one time; end some with fitEngine('delete', job).", kSlots);
+    }
+    return jobNumber;
+}
+
+// The job numbered `jobNumber`, taken for this call (marked busy), or null
+// with the reason.
+Slot *take(double jobNumber, bool mustBeDone, Refusal *refusal)
+{
+    const bool named = jobNumber >= double(kSlots) && jobNumber < 9007199254740992.0 && jobNumber == floor(jobNumber);
+    const unsigned s = named ? unsigned(fmod(jobNumber, double(kSlots))) : 0;
+    lockRegistry();
+    Slot *slot = named ? &slots[s] : nullptr;
+    const char *why = nullptr;
+    if (!slot || !slot->job || slot->generation != floor(jobNumber / kSlots))
+        why = "names no fit in progress (it has ended, or never began)";
+    else if (slot->busy)
+        why = "is busy: another call is working on it";
+    else if (mustBeDone && !slot->job->done())
+        why = "is not done yet: run it until fitEngine('run', job, seconds) says so";
+    if (why)
+        slot = nullptr;
+    else
+        slot->busy = true;
+    unlockRegistry();
+    if (why) {
+        refusal->identifier = kJobId;
+        snprintf(refusal->message.s, sizeof refusal->message.s, "Argument 2 (job) %s; got %s.", why,
+                 number(jobNumber).c_str());
+    }
+    return slot;
+}
+
+// Gives the job back, or ends it.
+void release(Slot *slot, bool end)
+{
+    lockRegistry();
+    fitting::Job *job = end ? slot->job : nullptr;
+    if (end) slot->job = nullptr;
+    slot->busy = false;
+    unlockRegistry();
+    delete job;
+}
+
+// ---- results ----
+
+double *row(mxArray *plhs[], int slot, size_t n)
+{
+    return createResult(plhs, 1, count_t(n), slot);
+}
+
+template <class Values>
+void put(mxArray *plhs[], int slot, const Values &v)
+{
+    double *out = row(plhs, slot, size_t(v.size()));
+    for (size_t i = 0; i < size_t(v.size()); ++i) out[i] = double(v[i]);
+}
+
+double outcome(const fitting::Status &s)
+{
+    return double(int(s.outcome));
+}
+
+// The weights: theta first, then which are held at their bound.
+void weightResults(mxArray *plhs[], const fitting::WeightFit &w)
+{
+    put(plhs, 0, w.theta);
+    put(plhs, 1, w.bound);
+}
+
+// The initial state as a column.
+void stateResult(mxArray *plhs[], int slot, const std::vector<double> &x0, size_t M)
+{
+    double *out = createResult(plhs, count_t(M), 1, slot);
+    for (size_t i = 0; i < M; ++i) out[i] = x0.empty() ? 0.0 : x0[i];
+}
+
+// [theta, atBound, output, summary, candidates, r, a, x0], summary being
+// [chosen outcome term residualRms residualMax converged skip] and each
+// column of candidates [tau nDec heldOutRms outcome term].
+void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
+{
+    const fitting::LogCreepResult &res = fit.result();
+    const fitting::LogCreepProblem &p = fit.problem();
+    weightResults(plhs, res.weights);
+    put(plhs, 2, res.output);
+    const double summary[] = {double(res.chosen + 1), outcome(res.status), double(res.status.term + 1),
+                              res.residualRms,        res.residualMax,     res.weights.converged ? 1.0 : 0.0,
+                              double(p.skip)};
+    put(plhs, 3, std::vector<double>(summary, summary + 7));
+    const size_t C = res.candidates.size();
+    double *c = createResult(plhs, 5, count_t(C), 4);
+    for (size_t k = 0; k < C; ++k) {
+        const fitting::CandidateResult &q = res.candidates[k];
+        const double values[5] = {p.candidates[k].tau, double(p.candidates[k].nDec), q.heldOutRms, outcome(q.status),
+                                  double(q.status.term + 1)};
+        for (int i = 0; i < 5; ++i) c[5 * k + size_t(i)] = values[i];
+    }
+    put(plhs, 5, p.r);
+    put(plhs, 6, p.a);
+    const fitting::LogCreepCandidate &chosen = p.candidates[size_t(res.chosen)];
+    stateResult(plhs, 7, p.x0, p.r.size() + size_t(chosen.nDec) * p.a.size());
+}
+
+// [theta, atBound, output, summary, search, r, x0], summary being
+// [outcome term residualRms residualMax converged skip] and search
+// [b p startB startP evaluations converged searched bAtBound pAtBound].
+void powCreepResults(mxArray *plhs[], const fitting::PowCreepFit &fit)
+{
+    const fitting::PowCreepResult &res = fit.result();
+    const fitting::PowCreepProblem &p = fit.problem();
+    weightResults(plhs, res.weights);
+    put(plhs, 2, res.output);
+    const double summary[] = {outcome(res.status), double(res.status.term + 1),       res.residualRms,
+                              res.residualMax,     res.weights.converged ? 1.0 : 0.0, double(p.skip)};
+    put(plhs, 3, std::vector<double>(summary, summary + 6));
+    const double search[] = {res.b,
+                             res.p,
+                             res.startB,
+                             res.startP,
+                             double(res.evaluations),
+                             res.converged ? 1.0 : 0.0,
+                             res.searched ? 1.0 : 0.0,
+                             res.bAtBound ? 1.0 : 0.0,
+                             res.pAtBound ? 1.0 : 0.0};
+    put(plhs, 4, std::vector<double>(search, search + 9));
+    put(plhs, 5, p.r);
+    stateResult(plhs, 6, p.x0, p.r.size());
+}
+
+const int kResultCounts[kKinds] = {8, 7};
+
+// ---- the commands ----
+
+void start(Kind kind, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    static const char *const recordNames[] = {"u", "y", "dt"};
+    const Arguments args = {prhs + 1, recordNames};
+    bool progress = true;
+    Refusal refusal;
+    fitting::Job *job = nullptr;
+    // Every check first; then the job, whose memory is the only thing that
+    // can fail.
+    if (kind == kLogCreep) {
+        const LogCreepArguments a = checkedLogCreep(args, nrhs - 1);
+        progress = a.progress;
+        try {
+            job = newLogCreepFit(a);
+        } catch (const std::bad_alloc &) {
+        } catch (const std::length_error &) {
+        }
+    } else {
+        const PowCreepArguments a = checkedPowCreep(args, nrhs - 1);
+        progress = a.progress;
+        try {
+            job = newPowCreepFit(a);
+        } catch (const std::bad_alloc &) {
+        } catch (const std::length_error &) {
+        }
+    }
+    if (!job) raise(kMemoryId, "%s", "The fit needs more memory than this machine gives.");
+    const double jobNumber = enter(job, kind, &refusal);
+    if (refusal.identifier) {
+        delete job;
+        raise(refusal.identifier, "%s", refusal.message.c_str());
+    }
+    *createResult(plhs, 1, 1) = jobNumber;
+    if (nlhs >= 2) *createResult(plhs, 1, 1, 1) = progress ? 1.0 : 0.0;
+}
+
+void run(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    static const char *const names[] = {"command", "job", "seconds"};
+    if (nrhs != 3) raise(kCallCountId, "%s", "fitEngine('run', job, seconds) takes 3 inputs.");
+    const Arguments args = {prhs, names};
+    const double jobNumber = scalarArgument(args, 1), seconds = scalarArgument(args, 2);
+    if (!(seconds >= 0.0 && seconds <= 86400.0))
+        raise(kValueId, "Argument 3 (seconds) must be from 0 to 86400; got %s.", number(seconds).c_str());
+    Refusal refusal;
+    Slot *slot = take(jobNumber, false, &refusal);
+    if (!slot) raise(refusal.identifier, "%s", refusal.message.c_str());
+    bool done = false, failed = false;
+    try {
+        done = slot->job->done() || slot->job->advance(fitting::monotonicSeconds() + seconds);
+    } catch (const std::bad_alloc &) {
+        failed = true;
+    } catch (const std::length_error &) {
+        failed = true;
+    }
+    const double share = failed ? 0.0 : slot->job->progress();
+    release(slot, failed);
+    if (failed) raise(kMemoryId, "%s", "The fit needs more memory than this machine gives; it has ended.");
+    *createResult(plhs, 1, 1) = done ? 1.0 : 0.0;
+    if (nlhs >= 2) *createResult(plhs, 1, 1, 1) = share;
+}
+
+void finish(bool result, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    static const char *const names[] = {"command", "job"};
+    if (nrhs != 2) raise(kCallCountId, "fitEngine('%s', job) takes 2 inputs.", result ? "result" : "delete");
+    const Arguments args = {prhs, names};
+    Refusal refusal;
+    Slot *slot = take(scalarArgument(args, 1), result, &refusal);
+    if (!slot) raise(refusal.identifier, "%s", refusal.message.c_str());
+    if (result) {
+        // Every result slot the kind has, whatever the number asked for.
+        mxArray *out[8] = {};
+        if (slot->kind == kLogCreep)
+            logCreepResults(out, static_cast<const fitting::LogCreepFit &>(*slot->job));
+        else
+            powCreepResults(out, static_cast<const fitting::PowCreepFit &>(*slot->job));
+        for (int i = 0; i < kResultCounts[slot->kind] && i < (nlhs > 1 ? nlhs : 1); ++i) plhs[i] = out[i];
+    }
+    release(slot, true);
+}
+
+} // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    char command[16] = "";
+    if (nrhs < 1 || !mxIsChar(prhs[0]) || mxGetString(prhs[0], command, sizeof command) != 0)
+        raise(kCallCountId, "%s",
+              "fitEngine takes a command first: 'logCreep', 'powCreep', 'simplexMap', 'run', 'result' or 'delete'.");
+    for (int kind = 0; kind < kKinds; ++kind)
+        if (strcmp(command, kKindNames[kind]) == 0) return start(Kind(kind), nlhs, plhs, nrhs, prhs);
+    if (strcmp(command, "run") == 0) return run(nlhs, plhs, nrhs, prhs);
+    if (strcmp(command, "result") == 0 || strcmp(command, "delete") == 0)
+        return finish(command[0] == 'r', nlhs, plhs, nrhs, prhs);
+    raise(kValueId,
+          "Argument 1 (command) must be 'logCreep', 'powCreep', 'simplexMap', 'run', 'result' or 'delete'; got '%s'.",
+          command);
+}

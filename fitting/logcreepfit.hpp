@@ -1,0 +1,296 @@
+// Identification of the log-creep model from a record: the weights w and
+// c of a given structure (play thresholds r, creep dead zones a) for each
+// candidate pair of tau and nDec, the candidate with the smallest output
+// error on a held-out part of the record, and that candidate fitted on
+// every sample used.
+//
+// The states do not depend on the weights, so the record is simulated once
+// for every distinct tau (over the most decades any candidate with it
+// takes; the creep sums of fewer decades are partial sums of the same
+// states) and every candidate's regressors (u, the play states, its creep
+// sums) are folded, together with y, into one streaming factor per block
+// of the sample partition (factor.hpp). Every candidate's fit and held-out
+// error then follow from those factors alone. Input and output are scaled
+// by powers of two first (record.hpp), which the model commutes with, so
+// that no unit overflows or underflows a square. A last pass simulates the
+// chosen model in the record's own units and forms its output exactly as
+// logCreepOutput does.
+#ifndef TOOLBOX_FITTING_LOGCREEPFIT_HPP
+#define TOOLBOX_FITTING_LOGCREEPFIT_HPP
+
+#include "job.hpp"
+#include "logcreep.hpp"
+#include "record.hpp"
+#include "weights.hpp"
+
+#include <math.h>
+#include <vector>
+
+namespace fitting {
+
+struct LogCreepCandidate {
+    double tau;
+    int nDec;
+};
+
+struct LogCreepProblem {
+    std::vector<double> u, y; // the record
+    double dt;
+    std::vector<double> r, a; // play thresholds and creep dead zones
+    std::vector<LogCreepCandidate> candidates;
+    std::vector<double> x0; // the initial state, or empty for at rest
+    size_t skip;
+    double holdout; // with several candidates, the fraction held out
+};
+
+struct CandidateResult {
+    double heldOutRms; // NaN with one candidate, Inf for one whose fit failed
+    Status status;
+};
+
+struct LogCreepResult {
+    Status status; // of the fit returned
+    int chosen = 0;
+    std::vector<CandidateResult> candidates;
+    WeightFit weights;          // w then c, in the record's units
+    std::vector<double> output; // the fitted model's output over the record
+    double residualRms = 0.0, residualMax = 0.0;
+};
+
+class LogCreepFit : public Job {
+public:
+    static constexpr size_t kChunk = 4096;
+
+    explicit LogCreepFit(LogCreepProblem problem) : p_(std::move(problem))
+    {
+        N_ = p_.u.size();
+        nPlay_ = int(p_.r.size());
+        nCreep_ = int(p_.a.size());
+        const int C = int(p_.candidates.size());
+        su_ = unitScale(p_.u.data(), N_);
+        sy_ = unitScale(p_.y.data(), N_);
+        blocks_ = SampleBlocks(N_, p_.skip, C > 1 ? p_.holdout : 0.0);
+        rScaled_ = scaled(p_.r, su_);
+        aScaled_ = scaled(p_.a, su_);
+
+        // One simulation per distinct tau; the first also carries the play
+        // rows, which every candidate shares.
+        for (int c = 0; c < C; ++c) {
+            const LogCreepCandidate &k = p_.candidates[size_t(c)];
+            size_t g = 0;
+            while (g < groups_.size() && !(groups_[g].tau == k.tau)) ++g;
+            if (g == groups_.size()) groups_.push_back({k.tau, 0, groups_.empty() ? nPlay_ : 0, {}, {}, {}, {}});
+            const int decades = int(logcreep::creepDecades(count_t(k.nDec), count_t(nCreep_)));
+            if (decades > groups_[g].decades) groups_[g].decades = decades;
+            groupOf_.push_back(int(g));
+        }
+        if (groups_.empty()) groups_.push_back({1.0, 0, nPlay_, {}, {}, {}, {}});
+        for (Group &g : groups_) {
+            const size_t creepRows = size_t(g.decades) * size_t(nCreep_), M = size_t(g.playRows) + creepRows;
+            g.state.assign(M, 0.0);
+            if (!p_.x0.empty())
+                for (size_t i = 0; i < M; ++i) g.state[i] = p_.x0[g.playRows ? i : size_t(nPlay_) + i] * su_;
+            g.aRow.resize(creepRows);
+            g.qRow.resize(creepRows);
+            if (creepRows)
+                logcreep::simulatorRowConstants(0, count_t(creepRows), count_t(nCreep_), aScaled_.data(), g.tau, p_.dt,
+                                                g.aRow.data(), g.qRow.data());
+            g.columns.resize(M * kChunk);
+        }
+        columns_ = 1 + nPlay_ + C * nCreep_ + 1;
+        factors_.assign(SampleBlocks::kBlocks, RowFactor(columns_));
+        row_.resize(size_t(columns_));
+        result_.candidates.assign(size_t(C), {C > 1 ? 0.0 : NAN, {}});
+        passChunks_ = (N_ + kChunk - 1) / kChunk;
+    }
+
+    double progress() const override { return double(unitsDone_) / double(2 * passChunks_ + 1); }
+    const LogCreepResult &result() const { return result_; }
+    const LogCreepProblem &problem() const { return p_; }
+    double inputScale() const { return su_; }
+
+protected:
+    bool step() override
+    {
+        ++unitsDone_;
+        if (position_ < N_) {
+            regressorChunk();
+            return false;
+        }
+        if (!solved_) {
+            solve();
+            solved_ = true;
+            if (!result_.status.ok()) return true;
+            startOutput();
+            return N_ == 0;
+        }
+        outputChunk();
+        if (outputPosition_ < N_) return false;
+        residuals();
+        return true;
+    }
+
+private:
+    struct Group {
+        double tau;
+        int decades;
+        int playRows;
+        std::vector<double> state, aRow, qRow, columns;
+    };
+
+    // The next samples through every simulation, their regressor rows into
+    // the factors of their blocks.
+    void regressorChunk()
+    {
+        const size_t n = N_ - position_ < kChunk ? N_ - position_ : kChunk;
+        uScaled_.resize(n);
+        for (size_t j = 0; j < n; ++j) uScaled_[j] = p_.u[position_ + j] * su_;
+        for (Group &g : groups_)
+            simd::run<logcreep::SimulatorSteps>(simd::fastestPath(), count_t(n), uScaled_.data(), g.state.data(),
+                                                g.columns.data(), (double *)nullptr, (const double *)nullptr,
+                                                (const double *)nullptr, count_t(g.decades), count_t(g.playRows),
+                                                count_t(nCreep_), rScaled_.data(), g.aRow.data(), g.qRow.data());
+        const size_t M0 = groups_[0].state.size();
+        for (size_t j = 0; j < n; ++j) {
+            const size_t sample = position_ + j;
+            if (sample < p_.skip) continue;
+            size_t col = 0;
+            row_[col++] = uScaled_[j];
+            for (int i = 0; i < nPlay_; ++i) row_[col++] = groups_[0].columns[j * M0 + size_t(i)];
+            for (size_t c = 0; c < p_.candidates.size(); ++c) {
+                const Group &g = groups_[size_t(groupOf_[c])];
+                const size_t M = g.state.size();
+                const double *creep = &g.columns[j * M + size_t(g.playRows)];
+                const int decades = int(logcreep::creepDecades(count_t(p_.candidates[c].nDec), count_t(nCreep_)));
+                for (int k = 0; k < nCreep_; ++k) {
+                    double sum = 0.0;
+                    for (int d = 0; d < decades; ++d) sum = sum + creep[size_t(d) * size_t(nCreep_) + size_t(k)];
+                    row_[col++] = sum;
+                }
+            }
+            row_[col] = p_.y[sample] * sy_;
+            factors_[size_t(blocks_.block(sample))].add(row_.data());
+        }
+        position_ += n;
+    }
+
+    // The columns of candidate c in the factors, y last.
+    std::vector<int> candidateColumns(int c) const
+    {
+        std::vector<int> which;
+        for (int i = 0; i <= nPlay_; ++i) which.push_back(i);
+        for (int k = 0; k < nCreep_; ++k) which.push_back(1 + nPlay_ + c * nCreep_ + k);
+        which.push_back(columns_ - 1);
+        return which;
+    }
+
+    RowFactor merged(int part) const // 0: outside the held-out blocks, 1: held out, 2: all
+    {
+        RowFactor f(columns_);
+        for (int b = 0; b < SampleBlocks::kBlocks; ++b)
+            if (part == 2 || int(blocks_.held(b)) == part) f.absorb(factors_[size_t(b)]);
+        return f;
+    }
+
+    void solve()
+    {
+        const int C = int(p_.candidates.size());
+        int chosen = 0;
+        if (C > 1) {
+            const RowFactor fitPart = merged(0), heldOut = merged(1);
+            const double heldCount = double(heldOut.rows());
+            int firstFailure = -1;
+            double best = INFINITY;
+            for (int c = 0; c < C; ++c) {
+                const std::vector<int> which = candidateColumns(c);
+                const WeightFit fit = fitWeights(columnFactor(fitPart.triangle(), which), {}, true);
+                CandidateResult &k = result_.candidates[size_t(c)];
+                k.status = fit.status;
+                if (!fit.status.ok()) {
+                    k.heldOutRms = INFINITY;
+                    if (firstFailure < 0) firstFailure = c;
+                    continue;
+                }
+                const double squares = squaredResidual(columnFactor(heldOut.triangle(), which), fit.theta);
+                k.heldOutRms = sqrt(squares / heldCount) / sy_;
+                if (k.heldOutRms < best) {
+                    best = k.heldOutRms;
+                    chosen = c;
+                }
+            }
+            if (!(best < INFINITY)) {
+                result_.status = result_.candidates[size_t(firstFailure)].status;
+                result_.chosen = firstFailure;
+                return;
+            }
+        }
+        result_.chosen = chosen;
+        WeightFit fit = fitWeights(columnFactor(merged(2).triangle(), candidateColumns(chosen)), {}, true);
+        result_.status = fit.status;
+        for (Index j = 0; j < fit.theta.size(); ++j) fit.theta(j) = fit.theta(j) * su_ / sy_;
+        result_.weights = std::move(fit);
+    }
+
+    // The chosen model in the record's units, from the initial state.
+    void startOutput()
+    {
+        const LogCreepCandidate &k = p_.candidates[size_t(result_.chosen)];
+        decades_ = int(logcreep::creepDecades(count_t(k.nDec), count_t(nCreep_)));
+        const size_t creepRows = size_t(decades_) * size_t(nCreep_);
+        state_.assign(size_t(nPlay_) + creepRows, 0.0);
+        if (!p_.x0.empty()) state_.assign(p_.x0.begin(), p_.x0.begin() + long(state_.size()));
+        aRow_.resize(creepRows);
+        qRow_.resize(creepRows);
+        if (creepRows)
+            logcreep::simulatorRowConstants(0, count_t(creepRows), count_t(nCreep_), p_.a.data(), k.tau, p_.dt,
+                                            aRow_.data(), qRow_.data());
+        const Vector &theta = result_.weights.theta;
+        w_.assign(theta.data(), theta.data() + nPlay_ + 1);
+        c_.assign(theta.data() + nPlay_ + 1, theta.data() + theta.size());
+        result_.output.assign(N_, 0.0);
+    }
+
+    void outputChunk()
+    {
+        const size_t n = N_ - outputPosition_ < kChunk ? N_ - outputPosition_ : kChunk;
+        simd::run<logcreep::SimulatorSteps>(simd::fastestPath(), count_t(n), p_.u.data() + outputPosition_,
+                                            state_.data(), (double *)nullptr, result_.output.data() + outputPosition_,
+                                            (const double *)w_.data(), (const double *)c_.data(), count_t(decades_),
+                                            count_t(nPlay_), count_t(nCreep_), p_.r.data(), aRow_.data(), qRow_.data());
+        outputPosition_ += n;
+    }
+
+    // RMS and largest magnitude of y - output over the samples used; the
+    // squares are summed in the scaled units, which scale back exactly.
+    void residuals()
+    {
+        double squares = 0.0, largest = 0.0;
+        for (size_t j = p_.skip; j < N_; ++j) {
+            const double e = p_.y[j] - result_.output[j];
+            const double scaled = e * sy_;
+            squares = squares + scaled * scaled;
+            largest = fabs(e) > largest ? fabs(e) : largest;
+        }
+        result_.residualRms = sqrt(squares / double(N_ - p_.skip)) / sy_;
+        result_.residualMax = largest;
+    }
+
+    LogCreepProblem p_;
+    size_t N_;
+    int nPlay_, nCreep_, columns_;
+    double su_, sy_;
+    SampleBlocks blocks_{1, 0, 0.0};
+    std::vector<double> rScaled_, aScaled_, uScaled_, row_;
+    std::vector<Group> groups_;
+    std::vector<int> groupOf_;
+    std::vector<RowFactor> factors_;
+    size_t position_ = 0, outputPosition_ = 0, passChunks_ = 0, unitsDone_ = 0;
+    bool solved_ = false;
+    int decades_ = 0;
+    std::vector<double> state_, aRow_, qRow_, w_, c_;
+    LogCreepResult result_;
+};
+
+} // namespace fitting
+
+#endif

@@ -1,0 +1,401 @@
+// Identification of the power-creep model from a record: the weights w
+// for the play thresholds r, and the creep coefficient b and exponent p,
+// which enter through the drift, by a search around the weights' fit.
+//
+// The search runs over x1 = log10(dt*c/min(r)), the drift step of a
+// dragged operator relative to the smallest threshold, and x2 = log10(p -
+// 1), c = b/(p - 1), within the box that keeps the drift physical: c > 0
+// (toward the input), 1.001 <= p <= 10 and 1e-9 <= dt*c/min(r) <= 0.5. For
+// each point the weights follow from a least-squares fit over the states
+// (weights.hpp); the misfit is the residual that fit leaves, relative to
+// |y|^2. The search starts from the best of 30 points (drift steps 1e-6
+// ... 0.1 times min(r), p from 1.5 to 8) or from a given b and p, and
+// takes damped Gauss-Newton steps (Levenberg-Marquardt) on the misfit as a
+// function of x alone (variable projection): each pass over the record
+// simulates the states with their derivatives in the drift step and in p,
+// carried through the Euler steps, and folds the regressors, the
+// derivative of the fitted output (the derivatives weighted by the last
+// accepted weights) and y into one streaming factor (factor.hpp), from
+// which the step follows. A step is kept only where it lowers the misfit.
+// Every pass over the record is one evaluation of the inner fit.
+#ifndef TOOLBOX_FITTING_POWCREEPFIT_HPP
+#define TOOLBOX_FITTING_POWCREEPFIT_HPP
+
+#include "job.hpp"
+#include "play.hpp"
+#include "powcreep.hpp"
+#include "record.hpp"
+#include "weights.hpp"
+
+#include <math.h>
+#include <vector>
+
+namespace fitting {
+
+// The box of the search, in x1 and x2.
+constexpr double kDriftLower[2] = {-9.0, -3.0};
+const double kDriftUpper[2] = {log10(0.5), log10(9.0)};
+
+struct PowCreepProblem {
+    std::vector<double> u, y; // the record
+    double dt;
+    std::vector<double> r;  // play thresholds
+    std::vector<double> x0; // initial play states
+    size_t skip;
+    bool search;     // search b and p (else keep the start)
+    bool startGiven; // start from b, p below (else from the grid)
+    double b = 0.0, p = 2.0;
+};
+
+struct PowCreepResult {
+    Status status;
+    WeightFit weights; // in the record's units
+    double b = 0.0, p = 2.0;
+    double startB = 0.0, startP = 2.0; // where the search started
+    int evaluations = 0;               // inner fits evaluated
+    bool converged = true;             // the search met its tolerance
+    bool searched = false;
+    bool bAtBound = false, pAtBound = false;
+    std::vector<double> output;
+    double residualRms = 0.0, residualMax = 0.0;
+};
+
+// The drift of a point of the search: b and p from x (b in the units of the
+// input it simulates, smallest being min(r) in those units).
+inline void driftOf(const double x[2], double smallest, double dt, double *b, double *p)
+{
+    *p = 1.0 + pow(10.0, x[1]);
+    *b = (pow(10.0, x[0]) * (smallest / dt)) * (*p - 1.0);
+}
+
+inline void pointOf(double b, double p, double smallest, double dt, double x[2])
+{
+    x[0] = log10(dt * (b / (p - 1.0)) / smallest);
+    x[1] = log10(p - 1.0);
+}
+
+class PowCreepFit : public Job {
+public:
+    static constexpr size_t kChunk = 4096;
+    static constexpr int kMaxEvaluations = 200;
+
+    explicit PowCreepFit(PowCreepProblem problem) : p_(std::move(problem))
+    {
+        N_ = p_.u.size();
+        nPlay_ = int(p_.r.size());
+        su_ = unitScale(p_.u.data(), N_);
+        sy_ = unitScale(p_.y.data(), N_);
+        rScaled_ = scaled(p_.r, su_);
+        x0Scaled_ = scaled(p_.x0, su_);
+        smallest_ = INFINITY;
+        for (double v : rScaled_) smallest_ = v < smallest_ ? v : smallest_;
+        result_.b = result_.startB = p_.b;
+        result_.p = result_.startP = p_.p;
+        result_.searched = p_.search && nPlay_ > 0;
+        if (!result_.searched) {
+            // The weights for the drift given.
+            startPass({Point(p_.b * su_, p_.p, p_.dt)}, false);
+        } else if (p_.startGiven) {
+            double x[2];
+            pointOf(p_.b * su_, p_.p, smallest_, p_.dt, x);
+            startPass({Point(x, smallest_, p_.dt)}, false);
+        } else {
+            std::vector<Point> grid;
+            const double exponents[] = {1.5, 2.0, 3.0, 5.0, 8.0};
+            for (double e : exponents)
+                for (int s = -6; s <= -1; ++s) {
+                    const double x[2] = {double(s), log10(e - 1.0)};
+                    grid.push_back(Point(x, smallest_, p_.dt));
+                }
+            startPass(grid, false);
+        }
+    }
+
+    // Passes are counted by the points they simulate: the grid's 30 and
+    // about 25 steps of the search.
+    double progress() const override
+    {
+        if (stage_ == Stage::output) return 0.95 + 0.05 * double(outputPosition_) / double(N_);
+        const double done = double(result_.evaluations) + double(points_.size()) * double(position_) / double(N_);
+        return done / 55.0 < 0.95 ? done / 55.0 : 0.95;
+    }
+    const PowCreepResult &result() const { return result_; }
+    const PowCreepProblem &problem() const { return p_; }
+
+protected:
+    bool step() override
+    {
+        if (stage_ == Stage::pass) {
+            passChunk();
+            if (position_ == N_) endPass();
+            return false;
+        }
+        outputChunk();
+        if (outputPosition_ < N_) return false;
+        residuals();
+        return true;
+    }
+
+private:
+    enum class Stage { pass, output };
+
+    // A point of a pass: its drift (b in the scaled units, h = dt*c), its
+    // states with, when the pass is sensitive, their derivatives in h and
+    // in p, and the factor of its regressors.
+    struct Point {
+        Point(double b, double p, double dt) : b(b), p(p), h(dt * (b / (p - 1.0))) {}
+        Point(const double x[2], double smallest, double dt) : x{x[0], x[1]}
+        {
+            driftOf(x, smallest, dt, &b, &p);
+            h = dt * (b / (p - 1.0));
+        }
+        double x[2] = {0.0, 0.0};
+        double b, p, h;
+        std::vector<double> z, dh, dp;
+        RowFactor factor;
+    };
+
+    void startPass(std::vector<Point> points, bool sensitive)
+    {
+        sensitive_ = sensitive;
+        const int columns = 1 + nPlay_ + (sensitive ? 2 : 0) + 1;
+        for (Point &q : points) {
+            q.z = x0Scaled_;
+            q.dh.assign(size_t(nPlay_), 0.0);
+            q.dp.assign(size_t(nPlay_), 0.0);
+            q.factor = RowFactor(columns);
+        }
+        points_ = std::move(points);
+        row_.resize(size_t(columns));
+        position_ = 0;
+        stage_ = Stage::pass;
+    }
+
+    // The next samples of every point of the pass. The states step as the
+    // simulator steps them (strict play update, then the drift), so that
+    // they are its states to the bit; the derivatives of an operator the
+    // input moves restart from zero, and the drift carries them with its
+    // own derivative.
+    void passChunk()
+    {
+        const size_t n = N_ - position_ < kChunk ? N_ - position_ : kChunk;
+        for (Point &q : points_)
+            for (size_t j = position_; j < position_ + n; ++j) {
+                const double v = p_.u[j] * su_;
+                double gh = 0.0, gp = 0.0;
+                for (int k = 0; k < nPlay_; ++k) {
+                    const size_t i = size_t(k);
+                    const double r = rScaled_[i], z = q.z[i];
+                    const double moved = play::forwardUpdate<double>(z, r, v);
+                    const double d = v - moved;
+                    const double base = (d >= 0.0 ? d : moved - v) / r;
+                    const double power = pow(base, q.p);
+                    const double drift = power * q.h;
+                    q.z[i] = d >= 0.0 ? drift + moved : moved - drift;
+                    row_[1 + i] = moved;
+                    if (sensitive_) {
+                        const bool held = moved == z;
+                        const double sh = held ? q.dh[i] : 0.0, sp = held ? q.dp[i] : 0.0;
+                        gh = gh + lagged_[1 + i] * sh;
+                        gp = gp + lagged_[1 + i] * sp;
+                        const double sign = d >= 0.0 ? 1.0 : -1.0;
+                        const double carry = base > 0.0 ? 1.0 - q.h * (q.p * power / base) / r : 1.0;
+                        q.dh[i] = sh * carry + sign * power;
+                        q.dp[i] = sp * carry + sign * q.h * power * (base > 0.0 ? log(base) : 0.0);
+                    }
+                }
+                if (j < p_.skip) continue;
+                row_[0] = v;
+                size_t col = size_t(1 + nPlay_);
+                if (sensitive_) {
+                    row_[col++] = gh;
+                    row_[col++] = gp;
+                }
+                row_[col] = p_.y[j] * sy_;
+                q.factor.add(row_.data());
+            }
+        position_ += n;
+    }
+
+    // The factor of a point over the regressors and y alone.
+    Matrix regressorFactor(const Point &q) const
+    {
+        if (!sensitive_) return q.factor.triangle();
+        std::vector<int> which;
+        for (int i = 0; i <= nPlay_; ++i) which.push_back(i);
+        which.push_back(q.factor.columns() - 1);
+        return columnFactor(q.factor.triangle(), which);
+    }
+
+    void endPass()
+    {
+        if (!result_.searched) return finish(regressorFactor(points_[0]));
+        result_.evaluations += int(points_.size());
+        if (!sensitive_) {
+            // The grid, or the start given: the best point starts the search.
+            size_t best = 0;
+            double bestMisfit = INFINITY;
+            for (size_t i = 0; i < points_.size(); ++i) {
+                const double f = fitWeights(regressorFactor(points_[i]), {}, false).relativeMisfit;
+                if (f < bestMisfit) {
+                    bestMisfit = f;
+                    best = i;
+                }
+            }
+            const Point &q = points_[best];
+            result_.startB = q.b / su_;
+            result_.startP = q.p;
+            lagged_ = toVector(fitWeights(regressorFactor(q), {}, false).theta);
+            startPass({Point(q.x, smallest_, p_.dt)}, true);
+            return;
+        }
+        const Point &q = points_[0];
+        const Matrix regressors = regressorFactor(q);
+        const WeightFit fit = fitWeights(regressors, {}, false);
+        if (!haveCurrent_ || fit.relativeMisfit < misfit_) {
+            const bool first = !haveCurrent_;
+            const double decrease = misfit_ - fit.relativeMisfit;
+            const double moved = first ? INFINITY : fmax(fabs(q.x[0] - x_[0]), fabs(q.x[1] - x_[1]));
+            haveCurrent_ = true;
+            misfit_ = fit.relativeMisfit;
+            x_[0] = q.x[0];
+            x_[1] = q.x[1];
+            best_ = regressors;
+            lagged_ = toVector(fit.theta);
+            gaussNewton(q, fit);
+            damping_ = first ? 1e-3 : damping_ / 3.0;
+            if (!first && (moved < 1e-10 || decrease <= 1e-15 * misfit_)) return endSearch(true);
+        } else if ((damping_ *= 4.0) > 1e12) {
+            return endSearch(true);
+        }
+        if (misfit_ == 0.0) return endSearch(true);
+        if (result_.evaluations >= kMaxEvaluations) return endSearch(false);
+        trial();
+    }
+
+    // The Gauss-Newton system at the current point: the derivative J of
+    // the fitted output in x (the pass's derivative columns), projected off
+    // the regressors whose weights are above zero (the others are held at
+    // their bound), and the residual it is to reduce, both as the factor of
+    // those columns gives them.
+    void gaussNewton(const Point &q, const WeightFit &fit)
+    {
+        std::vector<int> which;
+        for (int i = 0; i <= nPlay_; ++i)
+            if (fit.theta(i) > 0.0) which.push_back(i);
+        for (int i = 1; i <= 3; ++i) which.push_back(nPlay_ + i);
+        const Matrix t = columnFactor(q.factor.triangle(), which);
+        const Index f = Index(which.size()) - 3;
+        // dh/dx1 = h*ln(10), dp/dx2 = (p - 1)*ln(10).
+        Eigen::Matrix2d J = t.block(f, f, 2, 2);
+        J.col(0) *= q.h * log(10.0);
+        J.col(1) *= (q.p - 1.0) * log(10.0);
+        normal_ = J.transpose() * J;
+        gradient_ = J.transpose() * t.block(f, f + 2, 2, 1);
+    }
+
+    // A damped step from the current point, kept within the box: a
+    // coordinate at a bound that the step would take beyond it stays
+    // there, and the step of the other is solved for alone; one that would
+    // pass a bound stops at it.
+    void trial()
+    {
+        Eigen::Matrix2d A = normal_;
+        const double largest = fmax(A(0, 0), A(1, 1));
+        for (int i = 0; i < 2; ++i) A(i, i) += damping_ * fmax(A(i, i), 1e-12 * largest);
+        Eigen::Vector2d delta = A.ldlt().solve(gradient_);
+        for (int i = 0; i < 2; ++i) {
+            const bool outward =
+                (x_[i] == kDriftLower[i] && delta(i) < 0.0) || (x_[i] == kDriftUpper[i] && delta(i) > 0.0);
+            if (outward) {
+                const int j = 1 - i;
+                delta(i) = 0.0;
+                delta(j) = A(j, j) > 0.0 ? gradient_(j) / A(j, j) : 0.0;
+            }
+        }
+        double x[2];
+        for (int i = 0; i < 2; ++i) {
+            const double t = x_[i] + (delta(i) == delta(i) ? delta(i) : 0.0);
+            x[i] = t < kDriftLower[i] ? kDriftLower[i] : t > kDriftUpper[i] ? kDriftUpper[i] : t;
+        }
+        if (x[0] == x_[0] && x[1] == x_[1]) return endSearch(true);
+        startPass({Point(x, smallest_, p_.dt)}, true);
+    }
+
+    void endSearch(bool converged)
+    {
+        result_.converged = converged;
+        double b, p;
+        driftOf(x_, smallest_, p_.dt, &b, &p);
+        result_.b = b / su_;
+        result_.p = p;
+        for (int i = 0; i < 2; ++i) {
+            const double fraction = (x_[i] - kDriftLower[i]) / (kDriftUpper[i] - kDriftLower[i]);
+            (i == 0 ? result_.bAtBound : result_.pAtBound) = fraction < 1e-6 || fraction > 1.0 - 1e-6;
+        }
+        finish(best_);
+    }
+
+    static std::vector<double> toVector(const Vector &v) { return std::vector<double>(v.data(), v.data() + v.size()); }
+
+    // The weights from the factor of the drift found (its states are the
+    // model's, scaled), then the model's output over the record in the
+    // record's own units.
+    void finish(const Matrix &regressors)
+    {
+        points_.clear();
+        result_.weights = fitWeights(regressors, {}, true);
+        result_.status = result_.weights.status;
+        for (Index j = 0; j < result_.weights.theta.size(); ++j)
+            result_.weights.theta(j) = result_.weights.theta(j) * su_ / sy_;
+        w_ = toVector(result_.weights.theta);
+        z_ = p_.x0;
+        result_.output.assign(result_.status.ok() ? N_ : 0, 0.0);
+        outputPosition_ = result_.status.ok() ? 0 : N_;
+        stage_ = Stage::output;
+    }
+
+    void outputChunk()
+    {
+        const size_t n = N_ - outputPosition_ < kChunk ? N_ - outputPosition_ : kChunk;
+        if (n == 0) return;
+        const double step = p_.dt * (result_.b / (result_.p - 1.0));
+        simd::run<powcreep::SimulatorSteps>(simd::fastestPath(), count_t(n), p_.u.data() + outputPosition_, z_.data(),
+                                            (double *)nullptr, result_.output.data() + outputPosition_,
+                                            (const double *)w_.data(), count_t(nPlay_), p_.r.data(), result_.p, step);
+        outputPosition_ += n;
+    }
+
+    void residuals()
+    {
+        if (!result_.status.ok()) return;
+        double squares = 0.0, largest = 0.0;
+        for (size_t j = p_.skip; j < N_; ++j) {
+            const double e = p_.y[j] - result_.output[j];
+            const double scaled = e * sy_;
+            squares = squares + scaled * scaled;
+            largest = fabs(e) > largest ? fabs(e) : largest;
+        }
+        result_.residualRms = sqrt(squares / double(N_ - p_.skip)) / sy_;
+        result_.residualMax = largest;
+    }
+
+    PowCreepProblem p_;
+    size_t N_;
+    int nPlay_;
+    double su_, sy_, smallest_;
+    std::vector<double> rScaled_, x0Scaled_, row_, lagged_, w_, z_;
+    std::vector<Point> points_;
+    bool sensitive_ = false, haveCurrent_ = false;
+    double x_[2] = {0.0, 0.0}, misfit_ = INFINITY, damping_ = 1e-3;
+    Matrix best_;
+    Eigen::Matrix2d normal_;
+    Eigen::Vector2d gradient_;
+    size_t position_ = 0, outputPosition_ = 0;
+    Stage stage_ = Stage::pass;
+    PowCreepResult result_;
+};
+
+} // namespace fitting
+
+#endif
