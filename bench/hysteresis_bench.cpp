@@ -18,7 +18,7 @@
 #include "host.hpp"
 #include "logcreep.hpp"
 #include "powbases.hpp"
-#include "powversionpin.hpp"
+#include "symbolversions.hpp"
 #include "paired.hpp"
 
 #include <benchmark/benchmark.h>

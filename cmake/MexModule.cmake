@@ -1,13 +1,11 @@
-# toolbox_add_module(<name> SOURCE <file> [WITHOUT_LIBM] [CXX_RUNTIME]
-#                    [INCLUDE_DIRS <dir>...])
+# toolbox_add_module(<name> SOURCE <file> [WITHOUT_LIBM] [INCLUDE_DIRS <dir>...])
 #
 # One MEX module from one source, written into TOOLBOX_OUTPUT_DIR under its
-# platform's file name. No exceptions or RTTI, and the C driver links it, so
-# that no module needs the C++ runtime; a CXX_RUNTIME module (the fits, over
-# Eigen and the standard containers) uses exceptions and the C++ runtime,
-# linked into the module itself, so that it needs no C++ library of the
-# host's either. INCLUDE_DIRS are searched after the gateway's and the
-# source's folders. The target's TOOLBOX_NEEDED property
+# platform's file name. No exceptions, RTTI or guarded statics, and the C
+# driver links it, so that no module needs the C++ runtime (a module over
+# the standard containers takes the little it needs from
+# gateway/cxxruntime.hpp). INCLUDE_DIRS are searched after the gateway's and
+# the source's folders. The target's TOOLBOX_NEEDED property
 # lists the libraries its file must need, in order, for the contract tests;
 # the global property TOOLBOX_MODULES lists every module.
 #
@@ -25,11 +23,8 @@
 set(TOOLBOX_GATEWAY_DIR ${CMAKE_CURRENT_LIST_DIR}/../gateway)
 
 # Modules are C++ sources linked by the C driver; without this CMake would
-# append the C++ runtime to their link line. A module linked by the C++
-# driver (CXX_RUNTIME) has a C source too, whose runtime libraries the
-# driver brings itself: CMake would add libgcc_s.
+# append the C++ runtime to their link line.
 set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
-set(CMAKE_C_IMPLICIT_LINK_LIBRARIES "")
 
 if(WIN32)
   set(TOOLBOX_MODULE_SUFFIX ".mexw64")
@@ -64,33 +59,19 @@ function(toolbox_windows_name name out)
 endfunction()
 
 function(toolbox_add_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 MOD "WITHOUT_LIBM;CXX_RUNTIME" "SOURCE" "INCLUDE_DIRS")
+  cmake_parse_arguments(PARSE_ARGV 1 MOD "WITHOUT_LIBM" "SOURCE" "INCLUDE_DIRS")
   set(file ${name})
   if(WIN32)
     toolbox_windows_name(${name} file)
   endif()
   add_library(${name} MODULE ${MOD_SOURCE})
   target_include_directories(${name} PRIVATE ${TOOLBOX_GATEWAY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${MOD_INCLUDE_DIRS})
-  if(MOD_CXX_RUNTIME)
-    # The runtime's own symbols stay local to the module like every other
-    # (the export rules), so they never meet the host's.
-    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
-    if(NOT TOOLBOX_SANITIZE)
-      target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
-      if(WIN32)
-        target_link_options(${name} PRIVATE -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic)
-      endif()
-    endif()
-  else()
-    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
-  endif()
-  if(NOT MOD_CXX_RUNTIME)
-    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE C)
-  endif()
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${file}
     SUFFIX ${TOOLBOX_MODULE_SUFFIX}
+    LINKER_LANGUAGE C
     LIBRARY_OUTPUT_DIRECTORY ${TOOLBOX_OUTPUT_DIR})
   # The sanitizers' runtime comes with the program that loads the module.
   if(NOT TOOLBOX_SANITIZE)

@@ -21,12 +21,13 @@
 // result is taken or they are deleted; calls on different jobs may run at
 // once, on different threads.
 #include "mex.h"
+#include "symbolversions.hpp"
+#include "cxxruntime.hpp"
 #include "gateway.hpp"
 #include "logcreepfit.hpp"
 #include "powcreepfit.hpp"
 
 #include <math.h>
-#include <new>
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -39,7 +40,9 @@
 #endif
 
 // A message longer than the host takes is cut, never overflows.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
 
 namespace {
 
@@ -345,6 +348,16 @@ size_t checkedSkip(const Option &o, size_t N, size_t parameters, const char *whi
     return skip;
 }
 
+// A fit that would need more memory than the machine has is refused
+// before anything is allocated.
+void checkMemory(double bytes, const char *what)
+{
+    const double available = fitting::physicalMemoryBytes();
+    if (available > 0.0 && !(bytes <= available))
+        raise(kMemoryId, "The fit needs about %.3g GB of memory (%s); this machine has %.3g GB.", bytes / 1e9, what,
+              available / 1e9);
+}
+
 // ---- fitLogCreep ----
 
 const char *const kLogCreepOptions[] = {"r", "a", "tau", "nDec", "x0", "skip", "holdout", "progress"};
@@ -414,6 +427,12 @@ LogCreepArguments checkedLogCreep(const Arguments &args, int nargs)
              (unsigned long long)a.nCreep);
     a.skip = checkedSkip(a.o[LOG_SKIP], a.rec.N, 1 + a.r.n + a.nCreep, parameters.c_str(), a.holdout);
     a.progress = progressLines(a.o[LOG_PROGRESS]);
+    double maxDecades = 0.0;
+    if (a.nCreep > 0)
+        for (size_t c = 0; c < a.candidates(); ++c) maxDecades = fmax(maxDecades, double(a.candidate(c).nDec));
+    checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), double(a.r.n), double(a.nCreep), double(a.candidates()),
+                                            double(a.taus()), maxDecades),
+                "the record, one regressor column per play operator and candidate creep sum, the simulated states");
     return a;
 }
 
@@ -486,6 +505,8 @@ PowCreepArguments checkedPowCreep(const Arguments &args, int nargs)
              searched ? ", b and p" : "");
     a.skip = checkedSkip(a.o[POW_SKIP], a.rec.N, nPlay + (searched ? 3 : 1), parameters.c_str(), 0.0);
     a.progress = progressLines(a.o[POW_PROGRESS]);
+    checkMemory(fitting::PowCreepFit::bytes(double(a.rec.N), double(nPlay)),
+                "the record and the play operators' states");
     return a;
 }
 
@@ -715,19 +736,11 @@ void start(Kind kind, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]
     if (kind == kLogCreep) {
         const LogCreepArguments a = checkedLogCreep(args, nrhs - 1);
         progress = a.progress;
-        try {
-            job = newLogCreepFit(a);
-        } catch (const std::bad_alloc &) {
-        } catch (const std::length_error &) {
-        }
+        withinMemory([&] { job = newLogCreepFit(a); });
     } else {
         const PowCreepArguments a = checkedPowCreep(args, nrhs - 1);
         progress = a.progress;
-        try {
-            job = newPowCreepFit(a);
-        } catch (const std::bad_alloc &) {
-        } catch (const std::length_error &) {
-        }
+        withinMemory([&] { job = newPowCreepFit(a); });
     }
     if (!job) raise(kMemoryId, "%s", "The fit needs more memory than this machine gives.");
     const double jobNumber = enter(job, kind, &refusal);
@@ -750,16 +763,15 @@ void run(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     Refusal refusal;
     Slot *slot = take(jobNumber, false, &refusal);
     if (!slot) raise(refusal.identifier, "%s", refusal.message.c_str());
-    bool done = false, failed = false;
-    try {
-        done = slot->job->done() || slot->job->advance(fitting::monotonicSeconds() + seconds);
-    } catch (const std::bad_alloc &) {
-        failed = true;
-    } catch (const std::length_error &) {
-        failed = true;
-    }
-    const double share = failed ? 0.0 : slot->job->progress();
-    release(slot, failed);
+    bool done = false;
+    fitting::Job *job = slot->job;
+    const bool failed =
+        !withinMemory([&] { done = job->done() || job->advance(fitting::monotonicSeconds() + seconds); });
+    const double share = failed ? 0.0 : job->progress();
+    // A job whose memory ran out is abandoned: its containers may be
+    // halfway through a change.
+    if (failed) slot->job = nullptr;
+    release(slot, false);
     if (failed) raise(kMemoryId, "%s", "The fit needs more memory than this machine gives; it has ended.");
     *createResult(plhs, 1, 1) = done ? 1.0 : 0.0;
     if (nlhs >= 2) *createResult(plhs, 1, 1, 1) = share;

@@ -20,6 +20,7 @@
 
 #include "job.hpp"
 #include "logcreep.hpp"
+#include "memory.hpp"
 #include "record.hpp"
 #include "weights.hpp"
 
@@ -102,6 +103,18 @@ public:
         row_.resize(size_t(columns_));
         result_.candidates.assign(size_t(C), {C > 1 ? 0.0 : NAN, {}});
         passChunks_ = (N_ + kChunk - 1) / kChunk;
+    }
+
+    // An upper bound of the bytes a fit takes: its record and output, the
+    // factors of every block (and the three merged from them), and the
+    // simulations of up to `taus` distinct time constants of at most
+    // maxDecades decades.
+    static double bytes(double N, double nPlay, double nCreep, double candidates, double taus, double maxDecades)
+    {
+        const double columns = 2.0 + nPlay + candidates * nCreep;
+        const double states = nPlay + maxDecades * nCreep;
+        return 8.0 * 4.0 * N + (SampleBlocks::kBlocks + 3) * factorBytes(columns) +
+               taus * 8.0 * states * (double(kChunk) + 3.0);
     }
 
     double progress() const override { return double(unitsDone_) / double(2 * passChunks_ + 1); }
@@ -219,16 +232,27 @@ private:
                 }
             }
             if (!(best < INFINITY)) {
-                result_.status = result_.candidates[size_t(firstFailure)].status;
                 result_.chosen = firstFailure;
-                return;
+                return noModel(result_.candidates[size_t(firstFailure)].status);
             }
         }
         result_.chosen = chosen;
         WeightFit fit = fitWeights(columnFactor(merged(2).triangle(), candidateColumns(chosen)), {}, true);
+        if (!fit.status.ok()) return noModel(fit.status);
         result_.status = fit.status;
         for (Index j = 0; j < fit.theta.size(); ++j) fit.theta(j) = fit.theta(j) * su_ / sy_;
         result_.weights = std::move(fit);
+    }
+
+    // A fit that gives no model: its weights, output and residuals NaN.
+    void noModel(const Status &why)
+    {
+        result_.status = why;
+        const Index K = 1 + nPlay_ + nCreep_;
+        result_.weights.theta = Vector::Constant(K, NAN);
+        result_.weights.bound.assign(size_t(K), false);
+        result_.output.assign(N_, NAN);
+        result_.residualRms = result_.residualMax = NAN;
     }
 
     // The chosen model in the record's units, from the initial state.

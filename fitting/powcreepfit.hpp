@@ -22,6 +22,7 @@
 #define TOOLBOX_FITTING_POWCREEPFIT_HPP
 
 #include "job.hpp"
+#include "memory.hpp"
 #include "play.hpp"
 #include "powcreep.hpp"
 #include "record.hpp"
@@ -109,6 +110,13 @@ public:
                 }
             startPass(grid, false);
         }
+    }
+
+    // An upper bound of the bytes a fit takes: its record and output, and
+    // the 30 points of the starting grid with their states and factors.
+    static double bytes(double N, double nPlay)
+    {
+        return 8.0 * 4.0 * N + 30.0 * (factorBytes(nPlay + 4.0) + 8.0 * 3.0 * nPlay);
     }
 
     // Passes are counted by the points they simulate: the grid's 30 and
@@ -346,13 +354,22 @@ private:
         points_.clear();
         result_.weights = fitWeights(regressors, {}, true);
         result_.status = result_.weights.status;
+        stage_ = Stage::output;
+        if (!result_.status.ok()) {
+            // No model: its weights, output and residuals NaN.
+            result_.weights.theta.setConstant(NAN);
+            result_.weights.bound.assign(result_.weights.bound.size(), false);
+            result_.output.assign(N_, NAN);
+            result_.residualRms = result_.residualMax = NAN;
+            outputPosition_ = N_;
+            return;
+        }
         for (Index j = 0; j < result_.weights.theta.size(); ++j)
             result_.weights.theta(j) = result_.weights.theta(j) * su_ / sy_;
         w_ = toVector(result_.weights.theta);
         z_ = p_.x0;
-        result_.output.assign(result_.status.ok() ? N_ : 0, 0.0);
-        outputPosition_ = result_.status.ok() ? 0 : N_;
-        stage_ = Stage::output;
+        result_.output.assign(N_, 0.0);
+        outputPosition_ = 0;
     }
 
     void outputChunk()

@@ -300,6 +300,7 @@ void run(const Module &m, const uint8_t *data, size_t size)
     Reader in(data, size);
     const DecodedCall c = decode(in, int(m.names.size()));
     const Expectation e = m.expect(Call{c.nlhs, c.nrhs, c.args.get()});
+    if (e.faults.empty() && e.tooCostly) return;
     for (const Shape &r : e.results)
         if (e.faults.empty() && (unsigned __int128)r.rows * r.cols > kMaxResultElements) return;
 
@@ -311,7 +312,7 @@ void run(const Module &m, const uint8_t *data, size_t size)
     std::unique_ptr<mxArray *[]> plhs(new mxArray *[size_t(slots)]);
     const size_t mallocs = mxhostMallocCount(), frees = mxhostFreeCount(), leaked = mxhostLeakedBlocks();
     mxhostError error;
-    const bool raised = mxhostCall(mexFunction, c.nlhs, plhs.get(), c.nrhs, c.args.get(), &error) != 0;
+    const bool raised = mxhostCall(m.gateway, c.nlhs, plhs.get(), c.nrhs, c.args.get(), &error) != 0;
     std::vector<Array> results;
     for (int k = 0; k < slots; ++k) results.emplace_back(plhs[k]);
     // Replaying inputs with TOOLBOX_FUZZ_TRACE set shows each call.
@@ -369,6 +370,12 @@ void run(const Module &m, const uint8_t *data, size_t size)
         if (after != before[i])
             fail(m, c, e, "argument " + std::to_string(i + 1) + " changed beyond what the call may write", nullptr);
     }
+}
+
+void runOneOf(const Module *modules, size_t count, const uint8_t *data, size_t size)
+{
+    if (size == 0) return;
+    run(modules[data[0] % count], data + 1, size - 1);
 }
 
 bool callCountsFault(const Call &call, int inputs, int minResults, int maxResults, Expectation &e)

@@ -50,16 +50,22 @@ struct Expectation {
     std::vector<Shape> results;
     int written = -1;
     uint64_t writtenElements = 0;
+    bool tooCostly = false; // a valid call too slow for the fuzzer, left out
 };
 
 struct Module {
     const char *name;
     std::vector<const char *> names; // one per argument position of a valid call
     Expectation (*expect)(const Call &);
+    // What the call runs: the module's gateway, or a sequence of its calls
+    // that acts as one.
+    void (*gateway)(int, mxArray *[], int, const mxArray *[]) = mexFunction;
 };
 
 // Decodes one input into a call, makes it, and checks the outcome.
 void run(const Module &module, const uint8_t *data, size_t size);
+// The same for one of several modules, chosen by the input's first byte.
+void runOneOf(const Module *modules, size_t count, const uint8_t *data, size_t size);
 
 // The documented reading of arguments, for the models: each rule records
 // the fault it finds in the expectation.

@@ -4,7 +4,7 @@
 // second result; with one result the state argument is advanced in place,
 // so a later call continues from it either way.
 #include "mex.h"
-#include "powversionpin.hpp"
+#include "symbolversions.hpp"
 #include "logcreepgateway.hpp"
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])

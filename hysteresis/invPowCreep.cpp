@@ -4,7 +4,7 @@
 // The state after the last sample is the second result; with one result it
 // is written into z instead.
 #include "mex.h"
-#include "powversionpin.hpp"
+#include "symbolversions.hpp"
 #include "powcreepgateway.hpp"
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])

@@ -4,7 +4,7 @@
 // replaced by the safe input, 0 clamped into the range), and the state S
 // advanced with the inputs returned. The state argument is never changed.
 #include "mex.h"
-#include "powversionpin.hpp"
+#include "symbolversions.hpp"
 #include "powcreepgateway.hpp"
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])

@@ -3,7 +3,7 @@
 // the state vector at sample j.
 #include "mex.h"
 #include "gateway.hpp"
-#include "powversionpin.hpp"
+#include "symbolversions.hpp"
 #include "logcreep.hpp"
 #include "logcreepgateway.hpp"
 

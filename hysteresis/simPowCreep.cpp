@@ -3,7 +3,7 @@
 // result is the state vector at sample j.
 #include "mex.h"
 #include "gateway.hpp"
-#include "powversionpin.hpp"
+#include "symbolversions.hpp"
 #include "powcreep.hpp"
 
 namespace {
