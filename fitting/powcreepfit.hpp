@@ -197,7 +197,9 @@ private:
                     const double moved = play::forwardUpdate<double>(z, r, v);
                     const double d = v - moved;
                     const double base = (d >= 0.0 ? d : moved - v) / r;
-                    const double power = pow(base, q.p);
+                    // pow(1, p) is 1 exactly: the base of a dragged operator
+                    // often is.
+                    const double power = base == 1.0 ? 1.0 : pow(base, q.p);
                     const double drift = power * q.h;
                     q.z[i] = d >= 0.0 ? drift + moved : moved - drift;
                     row_[1 + i] = moved;
@@ -209,7 +211,8 @@ private:
                         const double sign = d >= 0.0 ? 1.0 : -1.0;
                         const double carry = base > 0.0 ? 1.0 - q.h * (q.p * power / base) / r : 1.0;
                         q.dh[i] = sh * carry + sign * power;
-                        q.dp[i] = sp * carry + sign * q.h * power * (base > 0.0 ? log(base) : 0.0);
+                        const double logBase = base > 0.0 && base != 1.0 ? log(base) : 0.0;
+                        q.dp[i] = sp * carry + sign * q.h * power * logBase;
                     }
                 }
                 if (j < p_.skip) continue;
@@ -239,6 +242,7 @@ private:
     {
         if (!result_.searched) return finish(regressorFactor(points_[0]));
         result_.evaluations += int(points_.size());
+        if (polishing_) return endPolish();
         if (!sensitive_) {
             // The grid, or the start given: the best point starts the search.
             size_t best = 0;
@@ -260,7 +264,13 @@ private:
         const Point &q = points_[0];
         const Matrix regressors = regressorFactor(q);
         const WeightFit fit = fitWeights(regressors, {}, false);
-        if (!haveCurrent_ || fit.relativeMisfit < misfit_) {
+        if (refreshing_) {
+            // The current point again, its derivatives now carried with its
+            // own weights.
+            refreshing_ = false;
+            exact_ = true;
+            gaussNewton(q, fit);
+        } else if (!haveCurrent_ || fit.relativeMisfit < misfit_) {
             const bool first = !haveCurrent_;
             const double decrease = misfit_ - fit.relativeMisfit;
             const double moved = first ? INFINITY : fmax(fabs(q.x[0] - x_[0]), fabs(q.x[1] - x_[1]));
@@ -269,11 +279,23 @@ private:
             x_[0] = q.x[0];
             x_[1] = q.x[1];
             best_ = regressors;
+            // The derivatives were carried with the weights of the point
+            // before; the start's come from its own.
+            exact_ = first;
             lagged_ = toVector(fit.theta);
             gaussNewton(q, fit);
             damping_ = first ? 1e-3 : damping_ / 3.0;
             if (!first && (moved < 1e-10 || decrease <= 1e-15 * misfit_)) return endSearch(true);
-        } else if ((damping_ *= 4.0) > 1e12) {
+        } else if (!exact_) {
+            // A step that fails may have followed derivatives carried with
+            // weights that have changed since: they are formed again at the
+            // current point, and the step taken again.
+            refreshing_ = true;
+            return startPass({Point(x_, smallest_, p_.dt)}, true);
+        } else {
+            // A step along the current point's own derivatives fails: the
+            // search has come within the kinks of the play updates, which
+            // move with every step and which derivatives do not see.
             return endSearch(true);
         }
         if (misfit_ == 0.0) return endSearch(true);
@@ -300,6 +322,13 @@ private:
         J.col(1) *= (q.p - 1.0) * log(10.0);
         normal_ = J.transpose() * J;
         gradient_ = J.transpose() * t.block(f, f + 2, 2, 1);
+    }
+
+    // The coordinates a step may move: not one at a bound that the
+    // gradient pushes beyond it.
+    bool movable(int i) const
+    {
+        return !((x_[i] == kDriftLower[i] && gradient_(i) < 0.0) || (x_[i] == kDriftUpper[i] && gradient_(i) > 0.0));
     }
 
     // A damped step from the current point, kept within the box: a
@@ -330,9 +359,63 @@ private:
         startPass({Point(x, smallest_, p_.dt)}, true);
     }
 
+    // Within the kinks of the play updates the search goes on without
+    // derivatives: a step of each coordinate at a time in both directions
+    // (but of one held at a bound), the steps shortened fourfold while
+    // none lowers the misfit by more than rounding, from 1e-5 down to
+    // 1e-7.
     void endSearch(bool converged)
     {
         result_.converged = converged;
+        polishing_ = true;
+        polishStep_ = 1e-5;
+        polish();
+    }
+
+    void polish()
+    {
+        std::vector<Point> points;
+        for (int i = 0; i < 2; ++i)
+            for (double direction : {-1.0, 1.0}) {
+                // A coordinate the search holds at a bound stays there.
+                if (!movable(i)) continue;
+                double x[2] = {x_[0], x_[1]};
+                const double t = x[i] + direction * polishStep_;
+                x[i] = t < kDriftLower[i] ? kDriftLower[i] : t > kDriftUpper[i] ? kDriftUpper[i] : t;
+                if (x[i] != x_[i]) points.push_back(Point(x, smallest_, p_.dt));
+            }
+        if (points.empty() || polishStep_ < 1e-7 || result_.evaluations >= kMaxEvaluations) return endPolishing();
+        startPass(points, false);
+    }
+
+    void endPolish()
+    {
+        size_t best = points_.size();
+        double bestMisfit = misfit_;
+        for (size_t i = 0; i < points_.size(); ++i) {
+            const double f = fitWeights(points_[i].factor.triangle(), {}, false).relativeMisfit;
+            if (f < bestMisfit) {
+                bestMisfit = f;
+                best = i;
+            }
+        }
+        if (best < points_.size()) {
+            // A step that gains no more than rounding does is taken, but
+            // the next is shorter.
+            if (!(misfit_ - bestMisfit > 1e-12 * misfit_)) polishStep_ /= 4.0;
+            misfit_ = bestMisfit;
+            x_[0] = points_[best].x[0];
+            x_[1] = points_[best].x[1];
+            best_ = points_[best].factor.triangle();
+        } else {
+            polishStep_ /= 4.0;
+        }
+        polish();
+    }
+
+    void endPolishing()
+    {
+        polishing_ = false;
         double b, p;
         driftOf(x_, smallest_, p_.dt, &b, &p);
         result_.b = b / su_;
@@ -403,8 +486,8 @@ private:
     double su_, sy_, smallest_;
     std::vector<double> rScaled_, x0Scaled_, row_, lagged_, w_, z_;
     std::vector<Point> points_;
-    bool sensitive_ = false, haveCurrent_ = false;
-    double x_[2] = {0.0, 0.0}, misfit_ = INFINITY, damping_ = 1e-3;
+    bool sensitive_ = false, haveCurrent_ = false, exact_ = false, refreshing_ = false, polishing_ = false;
+    double x_[2] = {0.0, 0.0}, misfit_ = INFINITY, damping_ = 1e-3, polishStep_ = 0.0;
     Matrix best_;
     Eigen::Matrix2d normal_;
     Eigen::Vector2d gradient_;

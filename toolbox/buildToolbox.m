@@ -33,17 +33,19 @@ if ~exist(outDir, 'dir')
     mkdir(outDir);
 end
 
-% One row per module: name and source. The Windows file names come from
+% One row per module: name, source and the folders it includes from
+% beyond its own and the gateway's. The Windows file names come from
 % windowsNames.txt beside this file.
 modules = {
-    'simLogCreep',        'hysteresis/simLogCreep.cpp'
-    'invLogCreep',        'hysteresis/invLogCreep.cpp'
-    'invLogCreepLimited', 'hysteresis/invLogCreepLimited.cpp'
-    'simPowCreep',        'hysteresis/simPowCreep.cpp'
-    'invPowCreep',        'hysteresis/invPowCreep.cpp'
-    'invPowCreepLimited', 'hysteresis/invPowCreepLimited.cpp'
-    'simplexInterp',      'simplicial/simplexInterp.cpp'
-    'simplexWeights',     'simplicial/simplexWeights.cpp'
+    'simLogCreep',        'hysteresis/simLogCreep.cpp',        {}
+    'invLogCreep',        'hysteresis/invLogCreep.cpp',        {}
+    'invLogCreepLimited', 'hysteresis/invLogCreepLimited.cpp', {}
+    'simPowCreep',        'hysteresis/simPowCreep.cpp',        {}
+    'invPowCreep',        'hysteresis/invPowCreep.cpp',        {}
+    'invPowCreepLimited', 'hysteresis/invPowCreepLimited.cpp', {}
+    'simplexInterp',      'simplicial/simplexInterp.cpp',      {}
+    'simplexWeights',     'simplicial/simplexWeights.cpp',     {}
+    'fitEngine',          'fitting/fitEngine.cpp',             {'hysteresis', 'simplicial', eigenFolder(root)}
     };
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 gatewayDir = fullfile(root, 'gateway');
@@ -64,7 +66,8 @@ for m = 1:size(modules, 1)
         fprintf('%s: no source %s in this checkout, skipped\n', name, modules{m, 2});
         continue
     end
-    includes = {['-I' gatewayDir], ['-I' fileparts(source)]};
+    includes = [{['-I' gatewayDir], ['-I' fileparts(source)]}, ...
+        cellfun(@(d) ['-I' inRoot(root, d)], modules{m, 3}, 'UniformOutput', false)];
     if isOctave
         mex(includes{:}, '-o', fullfile(outDir, [name '.mex']), source, ...
             fullfile(gatewayDir, 'c_mexapi_version.c'));
@@ -88,6 +91,42 @@ if ~isempty(compiler) && ~isempty(strfind(lower(compiler.Manufacturer), 'gnu'))
     args = [args, {['CFLAGS=$CFLAGS ' flags], ['CXXFLAGS=$CXXFLAGS ' flags]}];
 end
 mex(args{:}, source);
+end
+
+function folder = eigenFolder(root)
+% Eigen's headers, relative to ROOT: those a package carries beside the
+% sources, else the first installed copy found (EIGEN3_INCLUDE_DIR, then the
+% usual places).
+candidates = {getenv('EIGEN3_INCLUDE_DIR'), '/usr/include/eigen3', '/usr/local/include/eigen3', ...
+    '/opt/homebrew/include/eigen3'};
+folder = 'third_party/eigen3';
+if exist(fullfile(root, folder, 'Eigen', 'Core'), 'file')
+    return
+end
+for k = 1:numel(candidates)
+    if ~isempty(candidates{k}) && exist(fullfile(candidates{k}, 'Eigen', 'Core'), 'file')
+        folder = relativeTo(root, candidates{k});
+        return
+    end
+end
+error('MyToolbox:notCompiled', ['fitEngine needs the headers of the Eigen library (3.3 or later): ' ...
+    'install them (Debian: libeigen3-dev) or set EIGEN3_INCLUDE_DIR to the folder that holds Eigen/.']);
+end
+
+function path = relativeTo(root, folder)
+% FOLDER as inRoot(ROOT, PATH) takes it back.
+path = folder;
+if strncmp(folder, [root filesep], numel(root) + 1)
+    path = folder(numel(root) + 2:end);
+end
+end
+
+function path = inRoot(root, folder)
+% A folder of the checkout, or an absolute folder as it is.
+path = folder;
+if ~(strncmp(folder, '/', 1) || ~isempty(regexp(folder, '^[A-Za-z]:', 'once')))
+    path = fullfile(root, folder);
+end
 end
 
 function restoreFlags(saved)

@@ -80,6 +80,13 @@ Array scalar(double value)
     return doubles({value});
 }
 
+Array text(const std::string &value)
+{
+    Array a(mxhostCreateArray(MXHOST_CHAR, mxREAL, false, 1, value.size()));
+    for (size_t i = 0; i < value.size(); ++i) mxhostSetElement(a.get(), i, double((unsigned char)value[i]), 0.0);
+    return a;
+}
+
 std::vector<double> values(const mxArray *a)
 {
     const double *data = mxGetPr(a);

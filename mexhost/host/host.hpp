@@ -21,6 +21,8 @@ using Array = std::unique_ptr<mxArray, ArrayDeleter>;
 Array doubles(const std::vector<double> &values);
 Array doubles(size_t m, size_t n, const std::vector<double> &values);
 Array scalar(double value);
+// A 1-by-n char array of the text's characters.
+Array text(const std::string &value);
 // An array of another kind, for bad-argument tests.
 Array makeArray(mxhostClass cls, mxComplexity complexity, bool sparse, size_t m, size_t n);
 

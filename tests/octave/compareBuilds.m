@@ -64,6 +64,23 @@ if any(strcmp('simplexWeights', modules))
     results(end + 1, :) = {'simplexWeights numbers', G};
     results(end + 1, :) = {'simplexWeights weights', W};
 end
+if any(strcmp('fitEngine', modules))
+    % Both fits of the compiled core on a record without the NaN sample:
+    % every result of each.
+    record = {u(1:600), y(1:600) + 0.01 * sin(91 * t(1:600)), 1e-3};
+    results(end + 1, :) = {'fitEngine logCreep', engineResults('logCreep', [record, {'tau', [0.01 0.02]}])};
+    results(end + 1, :) = {'fitEngine powCreep', engineResults('powCreep', [record, {'r', [0.2 0.5]}])};
+end
+end
+
+function values = engineResults(kind, args)
+% Every result of a job of the compiled core, one after another.
+job = fitEngine(kind, args{:});
+while ~fitEngine('run', job, 0.5)
+end
+results = cell(1, 7);
+[results{:}] = fitEngine('result', job);
+values = cell2mat(cellfun(@(r) r(:)', results, 'UniformOutput', false));
 end
 
 function leave(folder, modules)

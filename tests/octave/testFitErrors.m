@@ -1,6 +1,7 @@
 function testFitErrors(modules)
 %TESTFITERRORS  Every identified error of logCreepOutput, powCreepOutput,
-%   fitLogCreep and fitPowCreep: arguments of the wrong class, size or
+%   fitLogCreep and fitPowCreep: too few arguments, matrices where
+%   vectors of samples belong, arguments of the wrong class, size or
 %   value, records of different lengths, too short or not finite, unknown
 %   options, unstable creep steps, records that do not excite the structure
 %   or give no positive linear gain. Each raises its identifier with a
@@ -43,6 +44,10 @@ fits = {'fitLogCreep', 'simLogCreep'; 'fitPowCreep', 'simPowCreep'};
 for f = 1:2
     [name, simulator] = fits{f, :};
     cases = [cases; {
+        name, {u, y}, 'MyToolbox:sim:nrhs', {'At least 3 inputs required; got 2.'}, ''
+        name, {}, 'MyToolbox:sim:nrhs', {'got 0'}, ''
+        name, {[u; u], [y; y], dt}, 'MyToolbox:arg:shape', {'Argument 1 (u) must be a vector', sprintf('2-by-%d', N)}, ''
+        name, {u, [y; y], dt}, 'MyToolbox:arg:shape', {'Argument 2 (y) must be a vector'}, ''
         name, {int32(u), y, dt}, 'MyToolbox:arg:type', {'Argument 1 (u)', 'double'}, ''
         name, {u, y(1:end - 1), dt}, 'MyToolbox:fit:length', {'Arguments 1 (u) and 2 (y)', sprintf('u holds %d and y holds %d', N, N - 1)}, ''
         name, {u, y, 0}, 'MyToolbox:arg:value', {'Argument 3 (dt)', 'positive finite scalar'}, ''

@@ -7,14 +7,17 @@ function testFitLogCreep(modules)
 %   thresholds, dead zones and tau still compensates the true model to 2%
 %   of the desired range; a true model with a negative weight gives no
 %   negative weight but a reported bound. The report's output is the
-%   simulated output of the fitted model, to the bit.
-%   testFitLogCreep(MODULES) needs simLogCreep and invLogCreep among the
-%   listed modules (default: those compiled on the path).
+%   simulated output of the fitted model, to the bit. The compiled fit
+%   chooses the structure the plain-code reference chooses and gives its
+%   weights to 1e-8; a record in other units (1e155 times the output,
+%   1e-200 times input and output) gives the model in those units.
+%   testFitLogCreep(MODULES) needs simLogCreep, invLogCreep and fitEngine
+%   among the listed modules (default: those compiled on the path).
 if nargin < 1
     modules = builtModules();
 end
-if ~all(ismember({'simLogCreep', 'invLogCreep'}, modules))
-    fprintf('testFitLogCreep: simLogCreep and invLogCreep are not both among %s\n', ...
+if ~all(ismember({'simLogCreep', 'invLogCreep', 'fitEngine'}, modules))
+    fprintf('testFitLogCreep: simLogCreep, invLogCreep and fitEngine are not all among %s\n', ...
         strjoin(modules, ', '));
     return
 end
@@ -97,6 +100,49 @@ for k = 1:size(desired, 1)
     assert(compensated <= 0.02 * range && compensated <= uncompensated / 10, ...
         ['fitLogCreep, other structure on %s: tracking error %g (%.2f%% of the range), ' ...
         'uncompensated %g'], what, compensated, 100 * compensated / range, uncompensated);
+end
+
+% The compiled fit against the plain-code reference it replaces: the same
+% structure chosen, the same weights at their bounds, the weights to 1e-8.
+reference = fullfile(fileparts(mfilename('fullpath')), 'reference');
+addpath(reference);
+restorePath = onCleanup(@() rmpath(reference));
+record = y + 0.01 * seededNoise(N, 5);
+compared = {
+    {}
+    given
+    {'r', truth.r, 'a', truth.a, 'tau', [0.003 0.01 0.03], 'nDec', [2 3 4], 'skip', 300, 'holdout', 0.2}
+    };
+for k = 1:numel(compared)
+    [fit, report] = fitLogCreep(u, record, dt, compared{k}{:});
+    [expected, expectedReport] = referenceFitLogCreep(u, record, dt, compared{k}{:});
+    label = sprintf('fitLogCreep against the reference, options %d', k);
+    assert(fit.tau == expected.tau && fit.nDec == expected.nDec, '%s: structure', label);
+    assertRelative([fit.w fit.c], [expected.w expected.c], 1e-8, [label ', weights']);
+    assertRelative(report.residualRms, expectedReport.residualRms, 1e-10, [label ', residual']);
+    assert(isequal(report.atBound, expectedReport.atBound), '%s: bounds', label);
+    heldOut = [report.candidates.heldOutRms];
+    expectedHeldOut = [expectedReport.candidates.heldOutRms];
+    assert(isequal(isnan(heldOut), isnan(expectedHeldOut)), '%s: held-out residuals', label);
+    assertRelative(heldOut(~isnan(heldOut)), expectedHeldOut(~isnan(heldOut)), 1e-8, [label ', held-out residuals']);
+end
+
+% Units: the same record with its output 1e155 times as large, or with
+% input and output 1e-200 times as large, gives the same model in those
+% units (its thresholds derived from the input scale with it).
+[fit, report] = fitLogCreep(u, record, dt);
+units = {
+    % input scale, output scale
+    1, 1e155
+    1e-200, 1e-200
+    };
+for k = 1:size(units, 1)
+    [inputScale, outputScale] = units{k, :};
+    [scaled, scaledReport] = fitLogCreep(inputScale * u, outputScale * record, dt);
+    label = sprintf('fitLogCreep, input times %g, output times %g', inputScale, outputScale);
+    assertRelative(scaled.r, inputScale * fit.r, 1e-12, [label ', thresholds']);
+    assertRelative([scaled.w scaled.c], [fit.w fit.c] * (outputScale / inputScale), 1e-9, [label ', weights']);
+    assertRelative(scaledReport.residualRms, outputScale * report.residualRms, 1e-9, [label ', residual']);
 end
 
 % A negative play weight cannot be fitted: the fit holds it at zero, says

@@ -6,14 +6,16 @@ function testFitPowCreep(modules)
 %   measurement noise the output residual stays within 1.2 times the
 %   noise; a model fitted with other thresholds still compensates the true
 %   model to 2% of the desired range; a true model with a negative weight
-%   gives no negative weight but a reported bound.
-%   testFitPowCreep(MODULES) needs simPowCreep and invPowCreep among the
-%   listed modules (default: those compiled on the path).
+%   gives no negative weight but a reported bound. The compiled search
+%   ends with a misfit no higher than the plain-code reference's
+%   (fminsearch); a record in other units gives the model in those units.
+%   testFitPowCreep(MODULES) needs simPowCreep, invPowCreep and fitEngine
+%   among the listed modules (default: those compiled on the path).
 if nargin < 1
     modules = builtModules();
 end
-if ~all(ismember({'simPowCreep', 'invPowCreep'}, modules))
-    fprintf('testFitPowCreep: simPowCreep and invPowCreep are not both among %s\n', ...
+if ~all(ismember({'simPowCreep', 'invPowCreep', 'fitEngine'}, modules))
+    fprintf('testFitPowCreep: simPowCreep, invPowCreep and fitEngine are not all among %s\n', ...
         strjoin(modules, ', '));
     return
 end
@@ -74,6 +76,45 @@ for k = 1:size(desired, 1)
     assert(compensated <= 0.02 * range && compensated <= uncompensated / 5, ...
         ['fitPowCreep, other thresholds on %s: tracking error %g (%.2f%% of the range), ' ...
         'uncompensated %g'], what, compensated, 100 * compensated / range, uncompensated);
+end
+
+% The compiled search against the plain-code reference it replaces: a
+% misfit no higher, on the true and on the default thresholds, from the
+% grid and from a start given.
+reference = fullfile(fileparts(mfilename('fullpath')), 'reference');
+addpath(reference);
+restorePath = onCleanup(@() rmpath(reference));
+compared = {
+    % options, noise level
+    {'r', truth.r}, 0.005
+    {}, 0.005
+    {'b', 1, 'p', 2}, 0.02
+    };
+for k = 1:size(compared, 1)
+    [options, level] = compared{k, :};
+    record = y + level * seededNoise(N, 9);
+    [~, report] = fitPowCreep(u, record, dt, options{:});
+    [~, expected] = referenceFitPowCreep(u, record, dt, options{:});
+    assert(report.residualRms <= expected.residualRms * (1 + 1e-9), ['fitPowCreep against the ' ...
+        'reference, options %d: residual %.17g, the reference''s %.17g'], k, report.residualRms, ...
+        expected.residualRms);
+    assert(report.search.evaluations < expected.search.evaluations, ['fitPowCreep against the ' ...
+        'reference, options %d: %d evaluations, the reference %d'], k, report.search.evaluations, ...
+        expected.search.evaluations);
+end
+
+% Units: the output 1e155 times as large, or input and output 1e-200
+% times, give the same model in those units.
+record = y + 0.005 * seededNoise(N, 9);
+[fit, report] = fitPowCreep(u, record, dt, 'r', truth.r);
+units = {1, 1e155; 1e-200, 1e-200};
+for k = 1:size(units, 1)
+    [inputScale, outputScale] = units{k, :};
+    [scaled, scaledReport] = fitPowCreep(inputScale * u, outputScale * record, dt, 'r', inputScale * truth.r);
+    label = sprintf('fitPowCreep, input times %g, output times %g', inputScale, outputScale);
+    assertRelative(scaled.w, fit.w * (outputScale / inputScale), 1e-6, [label ', weights']);
+    assertRelative([scaled.b scaled.p], [fit.b * inputScale, fit.p], 1e-6, [label ', b and p']);
+    assertRelative(scaledReport.residualRms, outputScale * report.residualRms, 1e-9, [label ', residual']);
 end
 
 % A negative play weight cannot be fitted: the fit (here of the weights
