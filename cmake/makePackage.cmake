@@ -8,7 +8,8 @@
 #   octave: a package in Octave's format: DESCRIPTION, COPYING (the
 #           licence), INDEX (the categories of Contents.m), the help files
 #           in inst/, and in src/ every module's sources and headers with a
-#           Makefile that compiles them with mkoctfile --mex.
+#           Makefile that compiles them with mkoctfile --mex, and Eigen's
+#           headers in src/third_party/eigen3.
 # MANIFEST, written by Packages.cmake, names the modules, their files and
 # sources, and the help files. An archive newer than everything it is made
 # of is left as it is.
@@ -47,7 +48,9 @@ elseif(PACKAGE STREQUAL "octave")
   list(APPEND inputs ${packaging}/DESCRIPTION)
   foreach(module IN LISTS MODULES)
     foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
-      list(APPEND inputs ${SOURCE_DIR}/${file})
+      if(NOT file MATCHES "^third_party/")
+        list(APPEND inputs ${SOURCE_DIR}/${file})
+      endif()
     endforeach()
   endforeach()
 else()
@@ -152,9 +155,21 @@ export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) $(FP_FLAGS)
     string(APPEND rules "\n${output}: ${sources} ${headers}\n"
       "\t$(MKOCTFILE) --mex ${include_flags} -o $@ ${sources}\n")
     foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
-      configure_file(${SOURCE_DIR}/${file} ${stage}/src/${file} COPYONLY)
+      if(NOT file MATCHES "^third_party/")
+        configure_file(${SOURCE_DIR}/${file} ${stage}/src/${file} COPYONLY)
+      endif()
     endforeach()
   endforeach()
+  # Eigen's headers, for the modules over it, with their copyright.
+  if(EIGEN_DIR)
+    file(COPY ${EIGEN_DIR}/Eigen DESTINATION ${stage}/src/third_party/eigen3)
+    foreach(notice /usr/share/doc/libeigen3-dev/copyright ${EIGEN_DIR}/../../share/doc/eigen3/COPYING.MPL2)
+      if(EXISTS ${notice})
+        configure_file(${notice} ${stage}/src/third_party/eigen3/COPYRIGHT COPYONLY)
+        break()
+      endif()
+    endforeach()
+  endif()
   list(JOIN outputs " " outputs)
   string(APPEND makefile "MODULES = ${outputs}\n\nall: $(MODULES)\n${rules}\n"
     "clean:\n\trm -f $(MODULES)\n\n.PHONY: all clean\n")

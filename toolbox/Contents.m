@@ -17,16 +17,18 @@
 % Identification (from a measured record of input and output)
 %   fitLogCreep    - Identify the log-creep model from a measured record.
 %   fitPowCreep    - Identify the power-creep model from a measured record.
+%   fitEngine      - The compiled core of the fits (call the fit functions instead).
 %
 % Maps on grids (simplicial piecewise-affine)
 %   simplexInterp  - Evaluate a simplicial piecewise-affine map on a rectangular grid.
 %   simplexWeights - Simplex vertices and barycentric weights of points on a rectangular grid.
 %   simplexFit     - Fit a simplicial map's vertex values to scattered samples.
 %
-% The simulators, compensators, simplexInterp and simplexWeights are
-% compiled modules; each one's .m file holds the help text and raises
-% MyToolbox:notCompiled when the module is not built for this host. The
-% model output, identification and map-fitting functions are plain
-% MATLAB/Octave code that calls them.
+% The simulators, compensators, simplexInterp, simplexWeights and
+% fitEngine are compiled modules; each one's .m file holds the help text
+% and raises MyToolbox:notCompiled when the module is not built for this
+% host. The model output functions are plain MATLAB/Octave code; the
+% identification and map-fitting functions check their options and build
+% their reports around fitEngine, which does their numerical work.
 % In MATLAB on Windows, simPowCreep and invPowCreep pass their calls on to
 % the modules simPowCreepW and invPowCreepW, so either name works.

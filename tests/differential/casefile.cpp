@@ -46,6 +46,7 @@ namespace {
 
 const char *kindName(const Argument &a)
 {
+    if (a.cls == MXHOST_CHAR) return "char";
     if (a.cls == MXHOST_SINGLE) return "single";
     if (a.cls == MXHOST_INT32) return "int32";
     if (a.complexity == mxCOMPLEX) return "complex";
@@ -86,10 +87,13 @@ CaseList readCases(const char *path)
             std::string kind;
             Argument a;
             fields >> kind >> a.m >> a.n;
-            a.cls = kind == "single" ? MXHOST_SINGLE : kind == "int32" ? MXHOST_INT32 : MXHOST_DOUBLE;
+            a.cls = kind == "single"  ? MXHOST_SINGLE
+                    : kind == "int32" ? MXHOST_INT32
+                    : kind == "char"  ? MXHOST_CHAR
+                                      : MXHOST_DOUBLE;
             a.complexity = kind == "complex" ? mxCOMPLEX : mxREAL;
             a.sparse = kind == "sparse";
-            if (kind == "double") {
+            if (kind == "double" || kind == "char") {
                 a.values.resize(a.m * a.n);
                 for (double &x : a.values) x = readHex(fields);
             }

@@ -77,6 +77,7 @@ const ModuleCases kModules[] = {
     {"invPowCreepLimited", nullptr, cases::replayInvPowCreepLimited, 7, nullptr},
     {"simplexInterp", cases::simplexInterpCases, nullptr, -1, nullptr},
     {"simplexWeights", cases::simplexWeightsCases, nullptr, -1, weightsGiveSimplexInterp},
+    {"fitEngine", cases::fitEngineCases, nullptr, -1, nullptr},
 };
 
 const ModuleCases *casesOf(const std::string &module)
@@ -102,7 +103,27 @@ int generate(const char *path)
 mexhost::Array makeArray(const Argument &a)
 {
     if (a.cls == MXHOST_DOUBLE && a.complexity == mxREAL && !a.sparse) return mexhost::doubles(a.m, a.n, a.values);
-    return mexhost::makeArray(a.cls, a.complexity, a.sparse, a.m, a.n);
+    mexhost::Array array = mexhost::makeArray(a.cls, a.complexity, a.sparse, a.m, a.n);
+    if (a.cls == MXHOST_CHAR)
+        for (size_t i = 0; i < a.values.size(); ++i) mxhostSetElement(array.get(), i, a.values[i], 0.0);
+    return array;
+}
+
+// A fit of the compiled core, as its host runs it: the job started with
+// the case's arguments, run to its end, its results taken. The outcome is
+// that of the start when it fails, else that of the results.
+mexhost::Outcome runFit(const mexhost::Module &engine, int nlhs, const std::vector<const mxArray *> &args)
+{
+    mexhost::Outcome started = engine.call(1, args);
+    if (started.raised) return started;
+    const mexhost::Array job = mexhost::doubles(mexhost::values(started.results[0].get()));
+    const mexhost::Array run = mexhost::text("run"), seconds = mexhost::scalar(1.0), result = mexhost::text("result");
+    while (true) {
+        mexhost::Outcome o = engine.call(1, {run.get(), job.get(), seconds.get()});
+        if (o.raised) return o;
+        if (mexhost::values(o.results[0].get())[0] == 1.0) break;
+    }
+    return engine.call(nlhs, {result.get(), job.get()});
 }
 
 // For a simplexWeights call with both results: V of two outputs, seeded,
@@ -168,7 +189,9 @@ int run(const char *casePath, const char *outcomePath)
         out << "case " << c.label << '\n';
         std::vector<mexhost::Array> args;
         for (const Argument &a : c.args) args.push_back(makeArray(a));
-        const mexhost::Outcome o = loadedModule(modules, c.module).call(c.nlhs, mexhost::view(args));
+        const mexhost::Module &module = loadedModule(modules, c.module);
+        const mexhost::Outcome o = c.module == "fitEngine" ? runFit(module, c.nlhs, mexhost::view(args))
+                                                           : module.call(c.nlhs, mexhost::view(args));
         if (o.raised) out << "error " << o.identifier << ' ' << o.message << '\n';
         for (size_t k = 0; k < o.results.size(); ++k)
             if (const mxArray *r = o.results[k].get()) writeResult(out, k, mxGetM(r), mxGetN(r), mxGetPr(r));

@@ -19,7 +19,7 @@ struct Argument {
     mxComplexity complexity = mxREAL;
     bool sparse = false;
     size_t m = 1, n = 0;
-    std::vector<double> values; // double arrays only; other kinds are zero-filled
+    std::vector<double> values; // double arrays, and a text's character codes; other kinds are zero-filled
 };
 
 struct Case {
@@ -49,6 +49,16 @@ inline Argument matrix(size_t m, size_t n, const std::vector<double> &values)
     Argument a = row(values);
     a.m = m;
     a.n = n;
+    return a;
+}
+
+// A 1-by-n char array of the text.
+inline Argument text(const std::string &s)
+{
+    Argument a;
+    a.cls = MXHOST_CHAR;
+    a.n = s.size();
+    for (char ch : s) a.values.push_back(double((unsigned char)ch));
     return a;
 }
 
@@ -120,6 +130,7 @@ void simPowCreepCases(CaseList &cases);
 void invPowCreepCases(CaseList &cases);
 void simplexInterpCases(CaseList &cases);
 void simplexWeightsCases(CaseList &cases);
+void fitEngineCases(CaseList &cases);
 
 // The power-creep modules call pow, where the platforms' math libraries
 // differ in the last bit for some bases with every exponent but 0 and 1,

@@ -39,6 +39,11 @@ else()
       list(APPEND expected src/${file})
     endforeach()
   endforeach()
+  if(EIGEN_DIR)
+    file(GLOB_RECURSE eigen RELATIVE ${EIGEN_DIR} ${EIGEN_DIR}/Eigen/*)
+    list(TRANSFORM eigen PREPEND src/third_party/eigen3/)
+    list(APPEND expected ${eigen} src/third_party/eigen3/COPYRIGHT)
+  endif()
 endif()
 list(APPEND expected ${help})
 list(REMOVE_DUPLICATES expected)
@@ -55,7 +60,7 @@ endif()
 # The README's list for this archive: the indented lines after the line
 # that starts with the archive's name in backquotes, up to the next
 # paragraph; a line indented further continues a description. NAME and
-# DIR stand for any name.
+# DIR stand for any name, PATH for any path.
 get_filename_component(archive_name ${ARCHIVE} NAME)
 file(STRINGS ${UNPACK_DIR}/${top}/README.md readme)
 if(readme MATCHES "<version>")
@@ -79,6 +84,7 @@ set(unlisted ${files})
 foreach(pattern IN LISTS patterns)
   string(REGEX REPLACE "([.+])" "\\\\\\1" regex "${pattern}")
   string(REGEX REPLACE "NAME|DIR" "[A-Za-z0-9_]+" regex "${regex}")
+  string(REPLACE "PATH" ".+" regex "${regex}")
   set(matched FALSE)
   foreach(file IN LISTS files)
     if(file MATCHES "^${regex}$")
