@@ -83,7 +83,7 @@ Vector bruteForce(const Matrix &C, const Vector &d, const std::vector<bool> &fre
             if (!free.empty() && free[size_t(j)] && !passive[size_t(j)]) skip = true;
         }
         if (skip) continue;
-        const Vector x = fitting::passiveSolution(C, d, passive);
+        const Vector x = fitting::passiveSolution(C, d, passive).x;
         bool feasible = true;
         for (Index j = 0; j < n; ++j) {
             const bool constrained = free.empty() || !free[size_t(j)];
