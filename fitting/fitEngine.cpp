@@ -24,7 +24,9 @@
 #include "symbolversions.hpp"
 #include "cxxruntime.hpp"
 #include "gateway.hpp"
+#include "gridarguments.hpp"
 #include "logcreepfit.hpp"
+#include "mapfit.hpp"
 #include "powcreepfit.hpp"
 
 #include <math.h>
@@ -528,6 +530,111 @@ fitting::Job *newPowCreepFit(const PowCreepArguments &a)
     return new fitting::PowCreepFit(std::move(p));
 }
 
+// ---- simplexFit ----
+
+const char *const kSimplexMapOptions[] = {"weights", "lambda", "holdout", "progress"};
+enum { MAP_WEIGHTS, MAP_LAMBDA, MAP_HOLDOUT, MAP_PROGRESS };
+enum { IN_B, IN_N, IN_L, IN_U, IN_X, IN_Y };
+
+struct SimplexMapArguments {
+    gridarguments::Grid g;
+    const double *Y;
+    size_t Q;
+    Options o;
+    double holdout;
+    bool progress;
+};
+
+// Element (row, column) of a matrix, 1-based, for messages.
+void checkFiniteMatrix(const Arguments &args, int position, size_t rows, size_t count)
+{
+    const double *v = mxGetPr(args.values[position]);
+    for (size_t i = 0; i < count; ++i)
+        if (!isfinite(v[i]))
+            raise(kNonFiniteId,
+                  "Argument %d (%s) must be finite: element (%llu, %llu) is %s. Leave out the points that were not "
+                  "measured.",
+                  position + 1, args.names[position], (unsigned long long)(i % rows + 1),
+                  (unsigned long long)(i / rows + 1), number(v[i]).c_str());
+}
+
+SimplexMapArguments checkedSimplexMap(const Arguments &args, int nargs)
+{
+    if (nargs < 6) raise(kCallCountId, "At least 6 inputs required; got %d.", nargs);
+    SimplexMapArguments a;
+    // The grid, the bounds and the points as simplexWeights checks them.
+    for (int i = IN_B; i <= IN_X; ++i) checkRealFullDouble(args, i);
+    a.g = gridarguments::checkedGrid(args, {IN_B, IN_N, -1, IN_L, IN_U, IN_X});
+    checkRealFullDouble(args, IN_Y);
+    const mxArray *Y = args.values[IN_Y];
+    const size_t P = size_t(a.g.P);
+    if (mxGetN(Y) != P)
+        raise(kFitLengthId,
+              "Argument 6 (Y) must be Q-by-P, one column of samples per point of argument 5 (X), P = %llu; it is "
+              "%llu-by-%llu.",
+              (unsigned long long)P, (unsigned long long)mxGetM(Y), (unsigned long long)mxGetN(Y));
+    if (P == 0) raise(kTooShortId, "%s", "Argument 5 (X) holds no points; a fit needs at least one sample.");
+    a.Q = mxGetM(Y);
+    checkFiniteMatrix(args, IN_X, size_t(a.g.n), size_t(a.g.n) * P);
+    checkFiniteMatrix(args, IN_Y, a.Q, a.Q * P);
+    a.Y = mxGetPr(Y);
+    a.o = options(args.values, nargs, 6, kSimplexMapOptions);
+    const Option &weights = a.o[MAP_WEIGHTS], &lambda = a.o[MAP_LAMBDA], &holdout = a.o[MAP_HOLDOUT];
+    if (weights.given()) {
+        if (weights.size() != P)
+            raise(kFitLengthId, "Option 'weights' must hold one weight per point, %llu; it holds %llu.",
+                  (unsigned long long)P, (unsigned long long)weights.size());
+        for (size_t i = 0; i < P; ++i)
+            if (!isfinite(weights.data()[i]))
+                raise(kNonFiniteId, "Option 'weights' must be finite: weight %llu is %s.", (unsigned long long)(i + 1),
+                      number(weights.data()[i]).c_str());
+        requireOption(weights.all(finiteNonnegative), weights, "nonnegative sample weights");
+    }
+    if (lambda.given())
+        requireOption(lambda.size() > 0 && lambda.all(finitePositive), lambda,
+                      "one or more positive finite smoothing weights");
+    a.holdout = 0.2;
+    if (lambda.given() && lambda.size() > 1 && holdout.given()) {
+        requireOption(holdout.scalar() > 0.0 && holdout.scalar() < 1.0, holdout,
+                      "a fraction between 0 and 1 (exclusive)");
+        a.holdout = holdout.scalar();
+    }
+    a.progress = progressLines(a.o[MAP_PROGRESS]);
+    double bytes;
+    {
+        fitting::SimplexMapProblem sizes;
+        sizes.n = int(a.g.n);
+        sizes.K = int(a.g.K);
+        sizes.N.assign(a.g.N, a.g.N + a.g.n);
+        sizes.P = P;
+        sizes.Q = int(a.Q);
+        sizes.lambdas.assign(lambda.given() ? lambda.size() : 1, 1.0);
+        bytes = fitting::simplexMapBytes(sizes);
+    }
+    checkMemory(bytes, "the grid's equations on every level of the solver, the samples' simplices");
+    return a;
+}
+
+fitting::Job *newSimplexMapFit(const SimplexMapArguments &a)
+{
+    fitting::SimplexMapProblem p;
+    const size_t n = size_t(a.g.n), K = size_t(a.g.K), P = size_t(a.g.P);
+    p.n = int(n);
+    p.K = int(K);
+    p.B.assign(a.g.B, a.g.B + n * K);
+    p.N.assign(a.g.N, a.g.N + n);
+    p.L.assign(a.g.L, a.g.L + n);
+    p.U.assign(a.g.U, a.g.U + n);
+    p.P = P;
+    p.X.assign(a.g.X, a.g.X + n * P);
+    p.Q = int(a.Q);
+    p.Y.assign(a.Y, a.Y + a.Q * P);
+    p.weights = a.o[MAP_WEIGHTS].given() ? a.o[MAP_WEIGHTS].values() : std::vector<double>(P, 1.0);
+    if (a.o[MAP_LAMBDA].given()) p.lambdas = a.o[MAP_LAMBDA].values(); // else the default
+    p.holdout = a.holdout;
+    return new fitting::SimplexMapFit(std::move(p));
+}
+
 // ---- the jobs in progress ----
 
 #if defined(_WIN32)
@@ -552,8 +659,8 @@ void unlockRegistry()
 }
 #endif
 
-enum Kind { kLogCreep, kPowCreep, kKinds };
-const char *const kKindNames[kKinds] = {"logCreep", "powCreep"};
+enum Kind { kLogCreep, kPowCreep, kSimplexMap, kKinds };
+const char *const kKindNames[kKinds] = {"logCreep", "powCreep", "simplexMap"};
 
 // Each job in progress has a slot; its number names the slot and how many
 // jobs the slot held before, so that the number of a job that has ended
@@ -720,7 +827,47 @@ void powCreepResults(mxArray *plhs[], const fitting::PowCreepFit &fit)
     stateResult(plhs, 6, p.x0, p.r.size());
 }
 
-const int kResultCounts[kKinds] = {8, 7};
+// [V, residual, summary, residualRms, residualMax, outside, used, empty,
+// candidates], summary being [outcome inside fitPart heldOut lambda
+// undetermined iterations relres holdout bytesNeeded bytesAvailable] and
+// each column of candidates [lambda heldOutRms].
+void simplexMapResults(mxArray *plhs[], const fitting::SimplexMapFit &fit)
+{
+    const fitting::SimplexMapResult &res = fit.result();
+    const fitting::SimplexMapProblem &p = fit.problem();
+    size_t M = 1;
+    for (double count : p.N) M *= size_t(count) + 1;
+    const size_t Q = size_t(p.Q), P = p.P;
+    double *V = createResult(plhs, count_t(M), count_t(Q), 0);
+    for (size_t i = 0; i < M * Q; ++i) V[i] = i < res.V.size() ? res.V[i] : NAN;
+    double *residual = createResult(plhs, count_t(Q), count_t(P), 1);
+    for (size_t i = 0; i < Q * P; ++i) residual[i] = i < res.residual.size() ? res.residual[i] : NAN;
+    const double summary[] = {double(int(res.outcome)), double(res.inside), double(res.fitPart),
+                              double(res.heldOut),      res.lambda,         double(res.undetermined),
+                              double(res.iterations),   res.relres,         p.holdout,
+                              res.bytesNeeded,          res.bytesAvailable};
+    put(plhs, 2, std::vector<double>(summary, summary + 11));
+    for (int k = 3; k <= 4; ++k) {
+        const std::vector<double> &v = k == 3 ? res.residualRms : res.residualMax;
+        double *out = createResult(plhs, count_t(Q), 1, k);
+        for (size_t q = 0; q < Q; ++q) out[q] = q < v.size() ? v[q] : NAN;
+    }
+    for (int k = 5; k <= 6; ++k) {
+        const std::vector<bool> &v = k == 5 ? res.outside : res.used;
+        double *out = row(plhs, k, P);
+        for (size_t i = 0; i < P; ++i) out[i] = i < v.size() && v[i] ? 1.0 : 0.0;
+    }
+    double *empty = createResult(plhs, count_t(M), 1, 7);
+    for (size_t i = 0; i < M; ++i) empty[i] = i < res.empty.size() && res.empty[i] ? 1.0 : 0.0;
+    const size_t C = res.heldOutRms.size();
+    double *c = createResult(plhs, 2, count_t(C), 8);
+    for (size_t k = 0; k < C; ++k) {
+        c[2 * k] = p.lambdas[k];
+        c[2 * k + 1] = res.heldOutRms[k];
+    }
+}
+
+const int kResultCounts[kKinds] = {8, 7, 9};
 
 // ---- the commands ----
 
@@ -737,10 +884,15 @@ void start(Kind kind, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]
         const LogCreepArguments a = checkedLogCreep(args, nrhs - 1);
         progress = a.progress;
         withinMemory([&] { job = newLogCreepFit(a); });
-    } else {
+    } else if (kind == kPowCreep) {
         const PowCreepArguments a = checkedPowCreep(args, nrhs - 1);
         progress = a.progress;
         withinMemory([&] { job = newPowCreepFit(a); });
+    } else {
+        static const char *const gridNames[] = {"B", "N", "L", "U", "X", "Y"};
+        const SimplexMapArguments a = checkedSimplexMap({prhs + 1, gridNames}, nrhs - 1);
+        progress = a.progress;
+        withinMemory([&] { job = newSimplexMapFit(a); });
     }
     if (!job) raise(kMemoryId, "%s", "The fit needs more memory than this machine gives.");
     const double jobNumber = enter(job, kind, &refusal);
@@ -787,11 +939,13 @@ void finish(bool result, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prh
     if (!slot) raise(refusal.identifier, "%s", refusal.message.c_str());
     if (result) {
         // Every result slot the kind has, whatever the number asked for.
-        mxArray *out[8] = {};
+        mxArray *out[9] = {};
         if (slot->kind == kLogCreep)
             logCreepResults(out, static_cast<const fitting::LogCreepFit &>(*slot->job));
-        else
+        else if (slot->kind == kPowCreep)
             powCreepResults(out, static_cast<const fitting::PowCreepFit &>(*slot->job));
+        else
+            simplexMapResults(out, static_cast<const fitting::SimplexMapFit &>(*slot->job));
         for (int i = 0; i < kResultCounts[slot->kind] && i < (nlhs > 1 ? nlhs : 1); ++i) plhs[i] = out[i];
     }
     release(slot, true);

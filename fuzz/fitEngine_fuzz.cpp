@@ -1,11 +1,12 @@
 // fitEngine under the fuzzer: a fit run as its host runs it. The first
-// byte picks the fit; the rest is its arguments (those of fitLogCreep or
-// fitPowCreep, options included). The call starts the job, runs it to the
-// end and takes its first results: either the documented faults of the
-// arguments, raised when the job starts, or the weights, their bounds and
-// the fitted output, each of its documented size (NaN where the record
-// gives no model). The identifiers and rules below are this model's own
+// byte picks the fit; the rest is its arguments (those of fitLogCreep,
+// fitPowCreep or simplexFit, options included). The call starts the job,
+// runs it to the end and takes its first results: either the documented
+// faults of the arguments, raised when the job starts, or the results, each
+// of its documented size (NaN where the record gives no model or the
+// samples no map). The identifiers and rules below are this model's own
 // copy, an independent check of the gateway's.
+#include "gridmodel.hpp"
 #include "harness.hpp"
 
 #include <cmath>
@@ -297,6 +298,68 @@ Expectation expectPowCreep(const Call &call)
     return e;
 }
 
+const std::vector<const char *> kMapOptions = {"weights", "lambda", "holdout", "progress"};
+
+// A map fit over more vertices or samples than these takes too long for
+// the fuzzer (its dense multilinear step grows as their cube).
+constexpr double kMaxMapSize = 2000;
+
+Expectation expectSimplexMap(const Call &call)
+{
+    enum { IN_B, IN_N, IN_L, IN_U, IN_X, IN_Y };
+    Expectation e;
+    Rules rules(call, e);
+    if (call.nrhs < 6) {
+        e.faults.push_back({fuzz::kCallCountId, 0});
+        return e;
+    }
+    const fuzz::GridSizes g = fuzz::expectGrid(rules, {IN_B, IN_N, -1, IN_L, IN_U, IN_X});
+    if (!rules.clean()) return e;
+    rules.array(IN_Y);
+    if (!rules.clean()) return e;
+    const mxArray *Y = call.args[IN_Y];
+    if (mxGetN(Y) != g.P) rules.fault(kFitLengthId, IN_Y);
+    if (!rules.clean()) return e;
+    if (g.P == 0) rules.fault(kTooShortId, IN_X);
+    for (int i : {IN_X, IN_Y})
+        if (!all(call.args[i], [](double v) { return bool(std::isfinite(v)); })) rules.fault(kNonFiniteId, i);
+    if (!rules.clean()) return e;
+
+    std::vector<const mxArray *> o(kMapOptions.size(), nullptr);
+    if ((call.nrhs - 6) % 2 != 0) {
+        e.faults.push_back({kOptionId, 0});
+        return e;
+    }
+    for (int i = 6; i < call.nrhs; i += 2) {
+        const int k = optionIndex(call.args[i], kMapOptions);
+        if (k < 0 || !isDouble(call.args[i + 1])) {
+            e.faults.push_back({k < 0 ? kOptionId : fuzz::kTypeId, 0});
+            return e;
+        }
+        o[size_t(k)] = call.args[i + 1];
+    }
+    const mxArray *weights = o[0], *lambda = o[1], *holdout = o[2];
+    if (weights) {
+        if (optionFault(e, count(weights) != g.P, kFitLengthId)) return e;
+        if (optionFault(e, !all(weights, [](double v) { return bool(std::isfinite(v)); }), kNonFiniteId)) return e;
+        if (optionFault(e, !all(weights, finiteNonnegative))) return e;
+    }
+    if (lambda && optionFault(e, !(count(lambda) > 0 && all(lambda, finitePositive)))) return e;
+    const size_t candidates = lambda && count(lambda) > 1 ? count(lambda) : 0;
+    if (candidates && holdout && optionFault(e, !(single(holdout) > 0 && single(holdout) < 1))) return e;
+    if (!expectProgress(e, o[3])) return e;
+
+    const double *N = mxGetPr(call.args[IN_N]);
+    double vertices = 1;
+    for (uint64_t i = 0; i < g.n; ++i) vertices *= N[i] + 1;
+    const uint64_t M = uint64_t(vertices), Q = mxGetM(Y), P = g.P;
+    // A fit the machine cannot hold is one too large for the fuzzer too.
+    e.tooCostly = vertices > kMaxMapSize || double(P) > kMaxMapSize || double(Q) * double(candidates + 1) > 16;
+    const uint64_t shapes[9][2] = {{M, Q}, {Q, P}, {1, 11}, {Q, 1}, {Q, 1}, {1, P}, {1, P}, {M, 1}, {2, candidates}};
+    for (int k = 0; k < std::max(call.nlhs, 1) && k < 9; ++k) rules.result(shapes[k][0], shapes[k][1]);
+    return e;
+}
+
 // A text argument for the calls below.
 mxArray *text(const char *s)
 {
@@ -336,10 +399,12 @@ void fit(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
 const char *const kLogCreep = "logCreep";
 const char *const kPowCreep = "powCreep";
+const char *const kSimplexMap = "simplexMap";
 
 const fuzz::Module kModules[] = {
     {"fitEngine (logCreep)", {"u", "y", "dt"}, expectLogCreep, fit<&kLogCreep>},
     {"fitEngine (powCreep)", {"u", "y", "dt"}, expectPowCreep, fit<&kPowCreep>},
+    {"fitEngine (simplexMap)", {"B", "N", "L", "U", "X", "Y"}, expectSimplexMap, fit<&kSimplexMap>},
 };
 
 } // namespace

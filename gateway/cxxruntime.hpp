@@ -155,6 +155,11 @@ void __throw_length_error(const char *)
 {
     gateway::allocationFailed();
 }
+// Calling an empty std::function: the kernels never do.
+void __throw_bad_function_call()
+{
+    abort();
+}
 } // namespace std
 
 extern "C" void __cxa_pure_virtual()

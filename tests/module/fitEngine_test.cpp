@@ -2,9 +2,10 @@
 // (started, run in slices, its result taken, deleted) and the refusals of
 // calls that name no job or come too early; the same bits however the work
 // is sliced; the fitted output equal to the simulator modules' trajectory
-// formed into the model's output; the memory a fit would need checked
-// before it starts; and the record's errors with every argument left as it
-// was.
+// formed into the model's output, and the map fit's residual equal to the
+// samples less simplexInterp's values of the map; the memory a fit would
+// need checked before it starts; and the record's and the map's errors
+// with every argument left as it was.
 #include "bits.hpp"
 #include "moduletest.hpp"
 
@@ -90,6 +91,45 @@ std::vector<Array> fitArguments(const char *kind, const Record &rec, std::vector
     args.push_back(doubles(rec.u));
     args.push_back(doubles(rec.y));
     args.push_back(scalar(kDt));
+    for (Array &o : options) args.push_back(std::move(o));
+    return args;
+}
+
+// A 2-D grid of 41-by-31 vertices and samples of a smooth map at points
+// spread over it and a little beyond (some outside the domain).
+struct MapSamples {
+    std::vector<double> B = std::vector<double>(2 * 41), N = {40, 30}, L = {0, -1}, U = {4, 2}, X, Y;
+    size_t P = 6000;
+};
+
+MapSamples mapSamples()
+{
+    MapSamples m;
+    for (size_t k = 0; k <= 40; ++k) {
+        m.B[2 * k] = 0.1 * double(k);
+        m.B[2 * k + 1] = k <= 30 ? -1.0 + 0.1 * double(k) : 0.0;
+    }
+    for (size_t p = 0; p < m.P; ++p) {
+        const double x = -0.1 + 4.2 * std::fmod(0.8191725133961645 * double(p + 1), 1.0),
+                     y = -1.0 + 3.0 * std::fmod(0.6710436067037893 * double(p + 1), 1.0);
+        m.X.push_back(x);
+        m.X.push_back(y);
+        m.Y.push_back(std::sin(x) * std::cos(y) + 0.01 * std::sin(37.0 * double(p)));
+    }
+    return m;
+}
+
+// fitEngine('simplexMap', B, N, L, U, X, Y, options...)
+std::vector<Array> mapArguments(const MapSamples &m, std::vector<Array> options = {})
+{
+    std::vector<Array> args;
+    args.push_back(text("simplexMap"));
+    args.push_back(doubles(2, 41, m.B));
+    args.push_back(doubles(2, 1, m.N));
+    args.push_back(doubles(m.L));
+    args.push_back(doubles(m.U));
+    args.push_back(doubles(2, m.P, m.X));
+    args.push_back(doubles(1, m.P, m.Y));
     for (Array &o : options) args.push_back(std::move(o));
     return args;
 }
@@ -226,14 +266,26 @@ TEST(FitEngine, GivesTheSameBitsHoweverTheWorkIsSliced)
         o.push_back(doubles({0.5, 1.5, 3.0}));
         return o;
     };
+    auto mapOptions = [] {
+        std::vector<Array> o;
+        o.push_back(text("lambda"));
+        o.push_back(doubles({1e-6, 1e-4}));
+        return o;
+    };
     const struct {
         const char *kind;
         std::vector<Array> (*options)();
         int results;
-    } fits[] = {{"logCreep", +logOptions, 8}, {"powCreep", +powOptions, 7}};
+    } fits[] = {{"logCreep", +logOptions, 8}, {"powCreep", +powOptions, 7}, {"simplexMap", +mapOptions, 9}};
+    const MapSamples samples = mapSamples();
     for (const auto &f : fits) {
-        const auto sliced = fitted(fitArguments(f.kind, rec, f.options()), 0.0, f.results);
-        const auto whole = fitted(fitArguments(f.kind, rec, f.options()), 100.0, f.results);
+        auto arguments = [&] {
+            return f.results == 9 ? mapArguments(samples, f.options()) : fitArguments(f.kind, rec, f.options());
+        };
+        const double job = start(arguments());
+        EXPECT_GT(runToEnd(job, 0.0), 2) << f.kind;
+        const auto sliced = results(job, f.results);
+        const auto whole = fitted(arguments(), 100.0, f.results);
         ASSERT_EQ(sliced.size(), whole.size());
         for (size_t k = 0; k < whole.size(); ++k)
             EXPECT_TRUE(sameBits(sliced[k], whole[k])) << f.kind << " result " << k + 1;
@@ -256,6 +308,38 @@ TEST(FitEngine, ReportsTheFittedModelsOutput)
     const int nDec = int(candidates[1]);
     EXPECT_EQ(summary[1], 0.0) << "the fit gave no model";
     EXPECT_TRUE(sameBits(r[2], logCreepOutput(rec.u, {0.5, 1.5, 3.0}, {0.0, 0.25}, nDec, candidates[0], w, c)));
+}
+
+// The map fit's residual is the samples less simplexInterp's values of the
+// fitted map, to the bit, NaN outside the domain where simplexInterp gives
+// 1e99; the summary counts the points inside.
+TEST(FitEngine, ReportsTheFittedMapsResidual)
+{
+    const MapSamples m = mapSamples();
+    const auto r = fitted(mapArguments(m), 100.0, 9);
+    const std::vector<double> &V = r[0], &residual = r[1], &summary = r[2], &outside = r[5];
+    ASSERT_EQ(summary[0], 0.0) << "the fit gave no map";
+    std::vector<Array> args;
+    args.push_back(doubles(2, 41, m.B));
+    args.push_back(doubles(2, 1, m.N));
+    args.push_back(doubles(V.size(), 1, V));
+    args.push_back(doubles(m.L));
+    args.push_back(doubles(m.U));
+    args.push_back(doubles(2, m.P, m.X));
+    const Outcome o = callModule("simplexInterp", args);
+    ASSERT_FALSE(o.raised) << o.message;
+    const double *mapped = mxGetPr(o.results[0].get());
+    std::vector<double> expected(m.P);
+    size_t inside = 0;
+    for (size_t p = 0; p < m.P; ++p) {
+        expected[p] = mapped[p] == 1e99 ? NAN : m.Y[p] - mapped[p];
+        EXPECT_EQ(outside[p], mapped[p] == 1e99 ? 1.0 : 0.0) << p;
+        inside += mapped[p] != 1e99;
+    }
+    EXPECT_TRUE(sameBits(residual, expected));
+    EXPECT_EQ(summary[1], double(inside));
+    EXPECT_GT(inside, 0u);
+    EXPECT_LT(inside, m.P);
 }
 
 TEST(FitEngine, RefusesAFitTheMachineCannotHold)
@@ -308,6 +392,47 @@ TEST(FitEngine, ChecksTheRecordBeforeAJobStarts)
     expectError(engine(matrix), "MyToolbox:arg:shape",
                 "Argument 1 (u) must be a vector of samples, a row or a column; it is 2-by-" +
                     std::to_string(rec.u.size() / 2) + ".");
+}
+
+// The map fit's own checks, after the grid's (those of simplexWeights):
+// the samples' count and values, the weights; none changes an argument.
+TEST(FitEngine, ChecksTheSamplesOfAMapBeforeAJobStarts)
+{
+    const MapSamples m = mapSamples();
+    MapSamples nanSample = m, infinitePoint = m;
+    nanSample.Y[6] = NAN;
+    infinitePoint.X[9] = INFINITY;
+    auto negativeWeight = [&] {
+        std::vector<double> w(m.P, 1.0);
+        w[2] = -1.0;
+        std::vector<Array> o;
+        o.push_back(text("weights"));
+        o.push_back(doubles(w));
+        return mapArguments(m, std::move(o));
+    };
+    std::vector<Array> fewer = mapArguments(m);
+    fewer[6] = doubles(1, m.P - 1, std::vector<double>(m.Y.begin(), m.Y.end() - 1));
+    std::vector<Array> cases[] = {mapArguments(nanSample), mapArguments(infinitePoint), negativeWeight()};
+    const struct {
+        const char *identifier, *message;
+    } expected[] = {
+        {"MyToolbox:fit:nonFinite",
+         "Argument 6 (Y) must be finite: element (1, 7) is NaN. Leave out the points that were not measured."},
+        {"MyToolbox:fit:nonFinite",
+         "Argument 5 (X) must be finite: element (2, 5) is Inf. Leave out the points that were not measured."},
+        {"MyToolbox:arg:value", nullptr},
+    };
+    for (size_t k = 0; k < 3; ++k) {
+        const auto before = argumentBits(mexhost::view(cases[k]));
+        const Outcome o = engine(cases[k]);
+        ASSERT_TRUE(o.raised) << k;
+        EXPECT_EQ(o.identifier, expected[k].identifier) << o.message;
+        if (expected[k].message) EXPECT_EQ(o.message, expected[k].message);
+        EXPECT_EQ(argumentBits(mexhost::view(cases[k])), before);
+    }
+    expectError(engine(fewer), "MyToolbox:fit:length",
+                "Argument 6 (Y) must be Q-by-P, one column of samples per point of argument 5 (X), P = 6000; it is "
+                "1-by-5999.");
 }
 
 } // namespace
