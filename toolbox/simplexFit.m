@@ -1,4 +1,4 @@
-function [V, report] = simplexFit(B, N, L, U, X, Y, varargin)
+function [V, report] = simplexFit(varargin)
 %SIMPLEXFIT  Fit a simplicial map's vertex values to scattered samples.
 %   [V, report] = simplexFit(B, N, L, U, X, Y) finds the vertex values V
 %   of a simplicial piecewise-affine map on the grid B, N (as simplexInterp
@@ -27,6 +27,7 @@ function [V, report] = simplexFit(B, N, L, U, X, Y, varargin)
 %     'holdout'  with several lambda candidates, the fraction of the
 %                samples held out, evenly spread in storage order (every
 %                fifth sample for 0.2). Default 0.2.
+%     'progress' false: no progress lines. Default true.
 %
 %   What is minimised, for each output q separately:
 %     sum_p w(p) * (Yfit(q, p) - Y(q, p))^2 / sum_p w(p)
@@ -80,14 +81,17 @@ function [V, report] = simplexFit(B, N, L, U, X, Y, varargin)
 %               iterations    the solver's iterations for the fit returned.
 %
 %   Notes:
-%     The samples enter through simplexWeights, n + 1 vertices each, into
+%     The samples enter through their simplices, n + 1 vertices each, into
 %     a sparse system solved by conjugate gradients with a multigrid
-%     preconditioner, to a relative residual of 1e-8: memory and time grow
-%     in proportion to M + P (10^6 vertices and 10^6 samples take about
-%     10 s and 0.9 GB in two dimensions, 20 s and 1.3 GB in three, on one
-%     core). Each lambda candidate costs one more fit. Should the solver
-%     stop after 500 iterations short of that residual, it warns
-%     (MyToolbox:fit:notConverged) and returns what it has.
+%     preconditioner, to a relative residual of 1e-8, in the compiled
+%     module fitEngine: memory and time grow in proportion to M + P (10^6
+%     vertices and 10^6 samples take about 2 s and 0.3 GB in two
+%     dimensions on one core), and a fit that would need more memory than
+%     the machine has is refused before it starts. Each lambda candidate
+%     costs one more fit. Should the solver stop after 500 iterations
+%     short of that residual, it warns (MyToolbox:fit:notConverged) and
+%     returns what it has. A fit that runs longer than about 2 s reports
+%     its progress every few seconds; 'progress', false silences it.
 %     Errors: those of simplexWeights for the first five arguments
 %     (MyToolbox:arg:* for the grid, bounds and points), MyToolbox:sim:nrhs
 %     for fewer than six arguments, MyToolbox:arg:type for Y or an option
@@ -99,7 +103,8 @@ function [V, report] = simplexFit(B, N, L, U, X, Y, varargin)
 %     for an unknown option, MyToolbox:fit:tooShort when no sample is
 %     inside the domain with a weight above 0 (or the held-out split leaves
 %     none on either side), and MyToolbox:fit:singular should the equations
-%     still be singular to the precision of doubles.
+%     still be singular to the precision of doubles, MyToolbox:fit:memory when
+%     the fit needs more memory than the machine gives.
 %
 %   Example:
 %     % Samples of the affine map 2 + 2x - y on a 3-by-3 grid over
@@ -113,139 +118,45 @@ function [V, report] = simplexFit(B, N, L, U, X, Y, varargin)
 %
 %   See also simplexInterp, simplexWeights.
 
-if nargin < 6
-    error('MyToolbox:sim:nrhs', 'At least 6 inputs required; got %d.', nargin);
+results = runFit('simplexFit', 'simplexMap', 9, varargin);
+[V, residual, summary, residualRms, residualMax, outside, used, empty, candidates] = results{:};
+outcome = summary(1);
+if outcome ~= 0
+    mapFailure(outcome, summary, size(varargin{5}, 2));
 end
-[G, W] = sampleSimplices(B, N, L, U, X);
-checkDouble(Y, 'Argument 6 (Y)');
-P = size(X, 2);
-if ndims(Y) ~= 2 || size(Y, 2) ~= P
-    error('MyToolbox:fit:length', ['Argument 6 (Y) must be Q-by-P, one column of samples ' ...
-        'per point of argument 5 (X), P = %d; it is %s.'], P, sizeText(Y));
+if summary(8) > 1e-8
+    warning('MyToolbox:fit:notConverged', ['simplexFit: the solver stopped after %d iterations at a ' ...
+        'relative residual of %.3g, above the 1e-8 sought.'], summary(7), summary(8));
 end
-if P == 0
-    error('MyToolbox:fit:tooShort', 'Argument 5 (X) holds no points; a fit needs at least one sample.');
-end
-requireFinite(X, 'Argument 5 (X)', size(X, 1));
-requireFinite(Y, 'Argument 6 (Y)', size(Y, 1));
-options = fitOptions(varargin, {'weights', 'lambda', 'holdout'}, 7);
-weight = sampleWeights(options, P);
-n = size(X, 1);
-lambdas = smoothingWeights(options, N(1:n));
-
-grid = mapGrid(scaledBreakpoints(B, N, n));
-inside = G(1, :) > 0;
-used = find(inside & weight > 0);
-if isempty(used)
-    error('MyToolbox:fit:tooShort', ['No sample can be fitted: of the %d points of argument ' ...
-        '5 (X), %d lie inside the domain, and none of them has a weight above 0.'], P, nnz(inside));
-end
-
-candidates = struct('lambda', {}, 'heldOutRms', {});
-if numel(lambdas) > 1
-    holdout = holdoutFraction(options);
-    held = diff(floor((0:numel(used)) * holdout)) > 0;
-    fitPart = used(~held);
-    heldOut = used(held);
-    if isempty(fitPart) || isempty(heldOut)
-        error('MyToolbox:fit:tooShort', ['With %d samples to fit and a holdout of %g, %d ' ...
-            'are fitted and %d held out; choosing among lambda candidates needs both.'], ...
-            numel(used), holdout, numel(fitPart), numel(heldOut));
-    end
-    for j = 1:numel(lambdas)
-        Vj = fitMap(grid, G(:, fitPart), W(:, fitPart), weight(fitPart), Y(:, fitPart), lambdas(j));
-        misfit = simplexInterp(B, N, Vj, L, U, X(:, heldOut)) - Y(:, heldOut);
-        candidates(j).lambda = lambdas(j);
-        candidates(j).heldOutRms = sqrt(mean(misfit(:) .^ 2));
-    end
-    [~, best] = min([candidates.heldOutRms]);
-    lambdas = lambdas(best);
-end
-
-[V, solver] = fitMap(grid, G(:, used), W(:, used), weight(used), Y(:, used), lambdas);
-residual = NaN(size(Y));
-residual(:, inside) = Y(:, inside) - simplexInterp(B, N, V, L, U, X(:, inside));
-touched = false(grid.M, 1);
-fittedSimplices = G(:, used);
-touched(fittedSimplices(W(:, used) > 0)) = true;
 report.residual = residual;
-report.residualRms = sqrt(mean(residual(:, used) .^ 2, 2));
-report.residualMax = max(abs(residual(:, used)), [], 2);
-report.samples = used;
-report.outside = find(~inside);
-report.emptyVertices = find(~touched);
-report.lambda = lambdas;
-report.candidates = candidates;
-report.undetermined = solver.undetermined;
-report.iterations = solver.iterations;
+report.residualRms = residualRms;
+report.residualMax = residualMax;
+report.samples = find(used);
+report.outside = find(outside);
+report.emptyVertices = find(empty);
+report.lambda = summary(5);
+report.candidates = struct('lambda', num2cell(candidates(1, :)), 'heldOutRms', num2cell(candidates(2, :)));
+report.undetermined = summary(6);
+report.iterations = summary(7);
 end
 
-function [G, W] = sampleSimplices(B, N, L, U, X)
-% simplexWeights checks the grid, bounds and points, which are the first
-% five arguments here too; its errors are raised as simplexFit's own (in
-% Octave without the module's name in front).
-try
-    [G, W] = simplexWeights(B, N, L, U, X);
-catch err
-    if ~strncmp(err.identifier, 'MyToolbox:', 10)
-        rethrow(err);
-    end
-    error(err.identifier, '%s', regexprep(err.message, '^simplexWeights: ', ''));
-end
-end
-
-function requireFinite(value, label, rows)
-bad = find(~isfinite(value), 1);
-if ~isempty(bad)
-    error('MyToolbox:fit:nonFinite', ['%s must be finite: element (%d, %d) is %g. Leave out ' ...
-        'the points that were not measured.'], label, mod(bad - 1, rows) + 1, ...
-        floor((bad - 1) / rows) + 1, value(bad));
-end
-end
-
-function weight = sampleWeights(options, P)
-weight = ones(1, P);
-if isfield(options, 'weights')
-    given = options.weights;
-    if numel(given) ~= P
-        error('MyToolbox:fit:length', ['Option ''weights'' must hold one weight per point, %d; ' ...
-            'it holds %d.'], P, numel(given));
-    end
-    bad = find(~isfinite(given), 1);
-    if ~isempty(bad)
-        error('MyToolbox:fit:nonFinite', 'Option ''weights'' must be finite: weight %d is %g.', ...
-            bad, given(bad));
-    end
-    requireValue(all(given(:) >= 0), 'Option ''weights''', 'nonnegative sample weights', given);
-    weight = reshape(given, 1, []);
-end
-end
-
-function lambdas = smoothingWeights(options, N)
-if isfield(options, 'lambda')
-    lambdas = options.lambda(:)';
-    requireValue(~isempty(lambdas) && all(isfinite(lambdas) & lambdas > 0), 'Option ''lambda''', ...
-        'one or more positive finite smoothing weights', options.lambda);
-else
-    lambdas = (2 * max([N(:); 1])) ^ -4;
-end
-end
-
-function holdout = holdoutFraction(options)
-holdout = 0.2;
-if isfield(options, 'holdout')
-    holdout = options.holdout;
-    requireValue(isscalar(holdout) && holdout > 0 && holdout < 1, 'Option ''holdout''', ...
-        'a fraction between 0 and 1 (exclusive)', holdout);
-end
-end
-
-function t = scaledBreakpoints(B, N, n)
-% Each dimension's breakpoints scaled to run from 0 to 1 (halved first, so
-% that no difference overflows).
-t = cell(1, n);
-for i = 1:n
-    b = B(i, 1:N(i) + 1) / 2;
-    t{i} = (b - b(1)) / max(b(end) - b(1), realmin);
+function mapFailure(outcome, summary, P)
+% The error of a fit that gives no map (outcome and summary as fitEngine
+% reports them).
+switch outcome
+    case 1
+        error('MyToolbox:fit:tooShort', ['No sample can be fitted: of the %d points of argument ' ...
+            '5 (X), %d lie inside the domain, and none of them has a weight above 0.'], P, summary(2));
+    case 2
+        error('MyToolbox:fit:tooShort', ['With %d samples to fit and a holdout of %g, %d are ' ...
+            'fitted and %d held out; choosing among lambda candidates needs both.'], ...
+            summary(3) + summary(4), summary(9), summary(3), summary(4));
+    case 3
+        error('MyToolbox:fit:singular', ['The fit''s equations are singular to the precision of ' ...
+            'doubles (lambda = %g); a smaller lambda, or breakpoints spaced less unevenly, may help.'], ...
+            summary(5));
+    otherwise
+        error('MyToolbox:fit:memory', 'The fit needs about %.3g GB of memory; this machine has %.3g GB.', ...
+            summary(10) / 1e9, summary(11) / 1e9);
 end
 end

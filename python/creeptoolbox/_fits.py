@@ -217,7 +217,7 @@ def _run_fit(kind, count, arguments, progress):
                 reported = elapsed
         results = _core.fit_engine("result", job, results=count)
         job = None
-        return [r.ravel() if r.shape[0] == 1 else r for r in results]
+        return list(results)
     finally:
         if job is not None:
             _core.fit_engine("delete", job)
@@ -464,13 +464,14 @@ def fit_log_creep(u, y, dt, *, r=None, a=None, tau=None, n_dec=None, x0=None, sk
     """
     arguments = _record_arguments(u, y, dt) + _option_arguments(
         [("r", r), ("a", a), ("tau", tau), ("nDec", n_dec), ("x0", x0), ("skip", skip), ("holdout", holdout)])
-    theta, held, output, summary, candidates, r, a, x0 = _run_fit("logCreep", 8, arguments, progress)
+    theta, held, output, summary, candidates, r, a, x0 = (
+        v.ravel() if k != 4 else v for k, v in enumerate(_run_fit("logCreep", 8, arguments, progress)))
     chosen, outcome, term = int(summary[0]) - 1, int(summary[1]), int(summary[2])
     u = arguments[0]
     if outcome:
         raise _failure(outcome, term, u, r, a)
     n_play, n_creep = r.size, a.size
-    candidates = np.atleast_2d(candidates.reshape(5, -1))
+    candidates = candidates.reshape(5, -1)
     tau, n_dec = float(candidates[0, chosen]), int(candidates[1, chosen])
     w, c = theta[: n_play + 1], theta[n_play + 1:]
     model = LogCreepModel(dt=float(arguments[2].ravel()[0]), r=r, a=a, n_dec=n_dec, tau=tau, n_play=n_play,
@@ -536,7 +537,7 @@ def fit_pow_creep(u, y, dt, *, r=None, b=None, p=None, fit_drift=None, x0=None, 
     """
     arguments = _record_arguments(u, y, dt) + _option_arguments(
         [("r", r), ("b", b), ("p", p), ("fitDrift", fit_drift), ("x0", x0), ("skip", skip)])
-    theta, held, output, summary, search, r, x0 = _run_fit("powCreep", 7, arguments, progress)
+    theta, held, output, summary, search, r, x0 = (v.ravel() for v in _run_fit("powCreep", 7, arguments, progress))
     outcome, term = int(summary[0]), int(summary[1])
     if outcome:
         raise _failure(outcome, term, arguments[0], r, np.zeros(0))

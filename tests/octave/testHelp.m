@@ -19,11 +19,11 @@ examples = {
     'invPowCreepLimited', {'U', [2 2.5], 'z', 1.5},           {'invPowCreepLimited'}
     'simplexInterp',  {'Y', [1.25 4 1e99]},                   {'simplexInterp'}
     'simplexWeights', {'G', [1 4 0; 2 4 0; 4 4 0], 'W', [0.5 1 NaN; 0.25 0 NaN; 0.25 0 NaN], 'y', 1.25}, {'simplexWeights'}
-    'simplexFit',     {'V', [2 4 6 1.5 3.5 5.5 1 3 5], 'outside', zeros(1, 0)}, {'simplexWeights', 'simplexInterp'}
+    'simplexFit',     {'V', [2 4 6 1.5 3.5 5.5 1 3 5], 'outside', zeros(1, 0)}, {'fitEngine'}
     'logCreepOutput', {'y', [4 4.145]},                       {'simLogCreep'}
     'powCreepOutput', {'y', [1 1.025]},                       {'simPowCreep'}
-    'fitLogCreep',    {'w', [0.1 0.05 0.02], 'c', 0.03},      {'simLogCreep'}
-    'fitPowCreep',    {'w', [0.1 0.05 0.02]},                 {'simPowCreep'}
+    'fitLogCreep',    {'w', [0.1 0.05 0.02], 'c', 0.03},      {'simLogCreep', 'fitEngine'}
+    'fitPowCreep',    {'w', [0.1 0.05 0.02]},                 {'simPowCreep', 'fitEngine'}
     };
 logCreepFunctions = {'simLogCreep', 'invLogCreep', 'invLogCreepLimited', 'logCreepOutput', 'fitLogCreep'};
 for m = 1:size(examples, 1)

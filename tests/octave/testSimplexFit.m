@@ -6,14 +6,17 @@ function testSimplexFit(modules)
 %   at fresh points well below it, and lambda chosen by held-out error does
 %   as well; points outside the domain are ignored and reported; sample
 %   weights act as stated; samples that leave multilinear parts open give
-%   a map continued flat; and each error is identified, naming what is
-%   wrong, with every argument left as it was.
-%   testSimplexFit(MODULES) runs when simplexWeights and simplexInterp are
-%   among MODULES (default: those compiled on the path).
+%   a map continued flat; the compiled fit gives the plain-code
+%   reference's map; samples of any magnitude and grids of many
+%   dimensions give a map, or a refusal where the memory is not there; and
+%   each error is identified, naming what is wrong, with every argument
+%   left as it was.
+%   testSimplexFit(MODULES) runs when simplexWeights, simplexInterp and
+%   fitEngine are among MODULES (default: those compiled on the path).
 if nargin < 1
     modules = builtModules();
 end
-if ~all(ismember({'simplexWeights', 'simplexInterp'}, modules))
+if ~all(ismember({'simplexWeights', 'simplexInterp', 'fitEngine'}, modules))
     return
 end
 affineDataAreReproduced();
@@ -21,6 +24,8 @@ noisySamplesOfASmoothMap();
 pointsOutsideAreIgnored();
 sampleWeightsAndOutputs();
 undeterminedPartsAreFlat();
+agreesWithThePlainReference();
+unitsAndDimensionsDoNotBreakIt();
 errorsAreIdentified();
 end
 
@@ -30,6 +35,11 @@ function X = spread(low, high, P)
 steps = [0.8191725133961645 0.6710436067037893 0.5497004779019703];
 n = numel(low);
 X = bsxfun(@plus, low(:), bsxfun(@times, high(:) - low(:), mod((1:P)' * steps(1:n), 1)'));
+end
+
+function X = cycledRows(X, n)
+% The rows of X repeated in turn to n rows.
+X = X(mod(0:n - 1, size(X, 1)) + 1, :);
 end
 
 function values = atVertices(f, B, N)
@@ -170,6 +180,72 @@ assert(report.undetermined == 2 && all(isfinite(V)), 'samples on a line: %d unde
 assert(report.residualRms < 0.1, 'samples on a line: residual %g', report.residualRms);
 [V, report] = simplexFit(B, N, L, U, [1.5; 2.5], 7);
 assert(report.undetermined == 3 && max(abs(V - 7)) <= 1e-12, 'one sample: the map is not constant');
+end
+
+function agreesWithThePlainReference()
+% The compiled fit against the plain-code reference it replaces, over grids
+% of one to three dimensions, with weights, several lambda and points
+% outside: both solve to a relative residual of 1e-8, so the maps agree to
+% about that, and the reports' choices exactly.
+reference = fullfile(fileparts(mfilename('fullpath')), 'reference');
+addpath(reference);
+restorePath = onCleanup(@() rmpath(reference));
+cases = {
+    % B, N, L, U, points, outputs, options
+    [0 0.5 1.5 2 4], 4, 0, 4, spread(-0.5, 4.5, 60), @(x) [sin(x); x .^ 2], {}
+    [0 1 2 3 4; 0 0.5 1 3 0], [4; 3], [0 0], [4 3], spread([0 0], [4.2 3], 400), @(x) cos(x(1, :)) .* x(2, :), {'lambda', [1e-4 1e-2 1]}
+    [0 1 1.5 4; 10 20 25 30; -1 0 1 0], [3; 3; 2], [0 10 -1], [4 30 1], spread([0 10 -1], [4 30 1], 500), @(x) x(1, :) .* x(3, :) + 0.01 * x(2, :), {'weights', 1 + mod(1:500, 3)}
+    [0 1; 0 1; 0 1; 0 1], ones(4, 1), zeros(1, 4), ones(1, 4), cycledRows(spread(zeros(1, 3), ones(1, 3), 30), 4), @(x) prod(x, 1), {}
+    };
+for k = 1:size(cases, 1)
+    [B, N, L, U, X, f, options] = cases{k, :};
+    Y = f(X);
+    [V, report] = simplexFit(B, N, L, U, X, Y, options{:});
+    [expected, expectedReport] = referenceSimplexFit(B, N, L, U, X, Y, options{:});
+    label = sprintf('simplexFit against the reference, case %d', k);
+    assertRelative(V, expected, 1e-6 * max(1, max(abs(expected(:)))), label);
+    assert(isequal(report.samples, expectedReport.samples) && isequal(report.outside, expectedReport.outside) ...
+        && isequal(report.emptyVertices, expectedReport.emptyVertices), '%s: the samples reported', label);
+    assert(report.lambda == expectedReport.lambda && report.undetermined == expectedReport.undetermined, ...
+        '%s: lambda %g (expected %g), undetermined %d (expected %d)', label, report.lambda, ...
+        expectedReport.lambda, report.undetermined, expectedReport.undetermined);
+    assertRelative(report.residualRms, expectedReport.residualRms, 1e-6 * max(abs(Y(:))), label);
+end
+end
+
+function unitsAndDimensionsDoNotBreakIt()
+% Samples in any units give the map in those units: scaled by a power of
+% two to the bit, by 1e155 or 1e-200 to rounding. One cell of 12 or 20
+% dimensions (2^n vertices, 500 samples) is fitted without a dense
+% 2^n-by-2^n matrix; 30 dimensions need more memory than a machine has and
+% are refused before anything is allocated.
+B = [0 1 2 3 4; 0 1 2 3 0];
+N = [4; 3];
+X = spread([0 0], [4 3], 200);
+Y = sin(X(1, :)) + X(2, :) .^ 2;
+V = simplexFit(B, N, [0 0], [4 3], X, Y);
+assertSameBits(simplexFit(B, N, [0 0], [4 3], X, 2 ^ -600 * Y), 2 ^ -600 * V, 'samples scaled by 2^-600');
+for scale = [1e155 1e300 1e-200]
+    [scaled, report] = simplexFit(B, N, [0 0], [4 3], X, scale * Y);
+    assertRelative(scaled / scale, V, 1e-12 * max(abs(V)), sprintf('samples scaled by %g', scale));
+    assert(isfinite(report.residualRms), 'samples scaled by %g: residual RMS %g', scale, report.residualRms);
+end
+for n = [12 20]
+    X = mod(cycledRows(spread(zeros(1, 3), ones(1, 3), 500), n) + (0:n - 1)' * 0.1234, 1);
+    [V, report] = simplexFit([zeros(n, 1) ones(n, 1)], ones(n, 1), zeros(1, n), ones(1, n), X, sum(X, 1), ...
+        'progress', false);
+    % Weakly seen combinations are continued flat, at a residual near
+    % 1e-4 of the data (the plain-code fit gives the same at n = 10).
+    assert(numel(V) == 2 ^ n && all(isfinite(V)) && report.residualRms < 1e-3, ...
+        'one cell of %d dimensions: residual RMS %g', n, report.residualRms);
+end
+n = 30;
+try
+    simplexFit([zeros(n, 1) ones(n, 1)], ones(n, 1), zeros(1, n), ones(1, n), 0.5 * ones(n, 1), 1);
+    error('testSimplexFit:noError', 'a one-cell grid of 30 dimensions was not refused');
+catch err
+    assert(strcmp(err.identifier, 'MyToolbox:fit:memory'), '30 dimensions: %s (%s)', err.message, err.identifier);
+end
 end
 
 function errorsAreIdentified()

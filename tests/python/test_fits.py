@@ -4,8 +4,9 @@ fitted with the default structure, with candidate structures chosen on a
 held-out part, with a state not at rest and skipped samples, with the drift
 searched from the grid or from given values, or given. Both run the same
 compiled core, so the weights, b and p, the structure chosen, the held-out
-residuals and the weights at their bounds are the same to the bit; and the
-same bad call gets the same error.
+residuals and the weights at their bounds are the same to the bit, and so
+are simplex_fit's maps against simplexFit's; and the same bad call gets the
+same error.
 """
 import os
 import shutil
@@ -169,14 +170,6 @@ def numbers(text):
     return np.array([float(v) for v in text.split()])
 
 
-def assert_close(python, octave_values, tolerance, what):
-    python = np.atleast_1d(np.asarray(python, dtype=float))
-    scale = np.max(np.abs(octave_values)) if octave_values.size else 1.0
-    assert python.shape == octave_values.shape, what
-    assert np.all(np.abs(python - octave_values) <= tolerance * scale), "%s: Python %s, Octave %s" % (
-        what, python, octave_values)
-
-
 def python_names(octave_names):
     """Octave's names of weights ('w(3)') in Python's indexing ('w[2]')."""
     import re
@@ -320,19 +313,17 @@ def test_same_simplex_fit_as_octave(octave_simplex, name):
     V, report = simplex_fit(grid, X, Y, options)
     theirs = octave_simplex[name]
     assert "error" not in theirs, theirs
-    # The same equations and preconditioner, solved by conjugate gradients
-    # to a relative residual of 1e-8 on either side (where the coarsest
-    # level is the whole grid, by its Cholesky factor).
-    assert_close(V.ravel(order="F"), numbers(theirs["V"]), 1e-8, name + ", V")
-    assert_close(report.residual_rms, numbers(theirs["residualRms"]), 1e-8, name + ", residual")
+    # One compiled fit under both: the same bits.
+    assert_same(V.ravel(order="F"), numbers(theirs["V"]), name + ", V")
+    assert_same(report.residual_rms, numbers(theirs["residualRms"]), name + ", residual")
     assert report.iterations == int(float(theirs["iterations"]))
     for key, python in (("samples", report.samples), ("outside", report.outside),
                         ("emptyVertices", report.empty_vertices)):
         assert np.asarray(python).tolist() == (numbers(theirs[key]) - 1).tolist(), key
     assert (report.lambda_, report.undetermined) == (float(theirs["lambda"]), int(float(theirs["undetermined"])))
     if "heldOutRms" in theirs:
-        assert_close([c.held_out_rms for c in report.candidates], numbers(theirs["heldOutRms"]), 1e-8,
-                     name + ", held-out residuals")
+        assert_same([c.held_out_rms for c in report.candidates], numbers(theirs["heldOutRms"]),
+                    name + ", held-out residuals")
 
 
 @pytest.mark.parametrize("name", list(SIMPLEX_REFUSED))
