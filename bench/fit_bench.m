@@ -47,7 +47,7 @@ fprintf(['fit%s (%s), %d samples, options %d: %.3f s, residual RMS %.12g%s, peak
     report.residualRms, evaluations, peak / 2^30, (peak - baseline) / numel(u));
 if strcmp(getenv('FIT_BENCH_SAVE'), '1')
     % The record, for the Python benchmark to fit the same samples.
-    save('-binary', getenv('FIT_BENCH_FILE'), 'u', 'y', 'dt');
+    save('-v7', getenv('FIT_BENCH_FILE'), 'u', 'y', 'dt');
 end
 end
 

@@ -1,4 +1,4 @@
-function simplexFit_bench(which)
+function simplexFit_bench(which, implementation)
 %SIMPLEXFIT_BENCH  Time simplexFit on large grids, one case per call.
 %   simplexFit_bench(WHICH) fits a smooth map with noise, sampled at 10^6
 %   uniform random points, on the grid of case WHICH, and prints the time
@@ -8,6 +8,8 @@ function simplexFit_bench(which)
 %     2  three dimensions, 100 x 100 x 100 (10^6 vertices)
 %     3  one dimension, 10^6 breakpoints
 %     4  two dimensions, 100 x 100, 10^5 samples (a smaller case)
+%   simplexFit_bench(WHICH, 'reference') runs the plain-code fit the
+%   toolbox had before its compiled core (tests/octave/reference).
 %   Run each case in a fresh Octave (or MATLAB), so that the peak memory
 %   is its own, with the toolbox on the path, e.g. from the top folder
 %   after a build:
@@ -19,6 +21,9 @@ cases = {
     1, 1e6, 1e6
     2, 100, 1e5
     };
+if nargin < 2
+    implementation = 'compiled';
+end
 [n, k, P] = cases{which, :};
 rand('seed', 1);
 randn('seed', 2);
@@ -32,13 +37,23 @@ Y = sin(3 * X(1, :)) .* cos(2 * sum(X, 1)) + sigma * randn(1, P);
 tic;
 simplexWeights(B, N, L, U, X);
 weights = toc;
+if strcmp(implementation, 'reference')
+    addpath(fullfile(fileparts(fileparts(mfilename('fullpath'))), 'tests', 'octave', 'reference'));
+    fit = @() referenceSimplexFit(B, N, L, U, X, Y);
+else
+    fit = @() simplexFit(B, N, L, U, X, Y, 'progress', false);
+end
 tic;
-[V, report] = simplexFit(B, N, L, U, X, Y);
-fit = toc;
-fprintf(['%d-D, %d^%d = %d vertices, %d samples: simplexWeights %.2f s, simplexFit %.1f s ' ...
-    '(%d iterations, lambda %.3g), residual RMS %.4f (noise %.4f), %d vertices without samples, ' ...
-    'peak memory %s\n'], n, k, n, numel(V), P, weights, fit, report.iterations, report.lambda, ...
-    report.residualRms, sigma, numel(report.emptyVertices), peakMemory());
+[V, report] = fit();
+elapsed = toc;
+fprintf(['%d-D, %d^%d = %d vertices, %d samples: simplexWeights %.2f s, simplexFit (%s) %.2f s ' ...
+    '(%d iterations, lambda %.3g), residual RMS %.12g (noise %.4f), %d vertices without samples, ' ...
+    'peak memory %s\n'], n, k, n, numel(V), P, weights, implementation, elapsed, report.iterations, ...
+    report.lambda, report.residualRms, sigma, numel(report.emptyVertices), peakMemory());
+if strcmp(getenv('FIT_BENCH_SAVE'), '1')
+    % The samples, for the Python benchmark to fit the same.
+    save('-v7', getenv('FIT_BENCH_FILE'), 'B', 'N', 'L', 'U', 'X', 'Y');
+end
 end
 
 function text = peakMemory()

@@ -2,6 +2,8 @@
 # and tests need are installed. As root (or with password-less sudo) it
 # installs what is missing; otherwise it prints the apt-get line and stops.
 TOOLBOX_PACKAGES=(cmake make g++ binutils libgtest-dev libbenchmark-dev valgrind clang-format)
+# The fits' compiled core: Eigen's headers (header-only, nothing at run time).
+TOOLBOX_PACKAGES+=(libeigen3-dev)
 # Octave build, tests and demo; the demo plots through any gnuplot, and
 # Octave cannot draw axes without the font it looks for nor print PNG
 # files without Ghostscript.
