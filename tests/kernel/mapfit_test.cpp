@@ -901,23 +901,23 @@ TEST(MapFit, ReportsPointsOutsideAndWhatCannotBeFitted)
     Uniform u(7);
     scatter(p, 200, u);
     sample(p, 1, [](const double *x, int) { return std::sin(x[0]) + x[1]; });
-    SimplexMapProblem far = p;
+    SimplexMapProblem widened = p;
     const double extra[] = {-1, 1, 1, -0.5, 3.5, 1};
-    far.X.insert(far.X.begin() + 20, extra, extra + 6);
-    far.Y.insert(far.Y.begin() + 10, 3, 5.0);
-    far.P += 3;
-    const SimplexMapResult a = run(p), b = run(far);
+    widened.X.insert(widened.X.begin() + 20, extra, extra + 6);
+    widened.Y.insert(widened.Y.begin() + 10, 3, 5.0);
+    widened.P += 3;
+    const SimplexMapResult a = run(p), b = run(widened);
     ASSERT_EQ(b.outcome, MapOutcome::fitted);
     EXPECT_TRUE(sameBits(a.V, b.V));
     size_t outside = 0;
-    for (size_t i = 0; i < far.P; ++i) {
-        const bool beyond = far.X[2 * i + 1] > 2.0 || (i >= 10 && i < 13);
+    for (size_t i = 0; i < widened.P; ++i) {
+        const bool beyond = widened.X[2 * i + 1] > 2.0 || (i >= 10 && i < 13);
         EXPECT_EQ(b.outside[i], beyond) << i;
         EXPECT_EQ(std::isnan(b.residual[i]), beyond) << i;
         EXPECT_EQ(b.used[i], !beyond);
         outside += beyond;
     }
-    EXPECT_EQ(b.inside, far.P - outside);
+    EXPECT_EQ(b.inside, widened.P - outside);
 
     SimplexMapProblem none = p;
     none.weights.assign(p.P, 0.0);
