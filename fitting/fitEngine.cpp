@@ -829,7 +829,7 @@ void powCreepResults(mxArray *plhs[], const fitting::PowCreepFit &fit)
 
 // [V, residual, summary, residualRms, residualMax, outside, used, empty,
 // candidates], summary being [outcome inside fitPart heldOut lambda
-// undetermined iterations relres holdout bytesNeeded bytesAvailable] and
+// undetermined iterations relres holdout] and
 // each column of candidates [lambda heldOutRms].
 void simplexMapResults(mxArray *plhs[], const fitting::SimplexMapFit &fit)
 {
@@ -844,9 +844,8 @@ void simplexMapResults(mxArray *plhs[], const fitting::SimplexMapFit &fit)
     for (size_t i = 0; i < Q * P; ++i) residual[i] = i < res.residual.size() ? res.residual[i] : NAN;
     const double summary[] = {double(int(res.outcome)), double(res.inside), double(res.fitPart),
                               double(res.heldOut),      res.lambda,         double(res.undetermined),
-                              double(res.iterations),   res.relres,         p.holdout,
-                              res.bytesNeeded,          res.bytesAvailable};
-    put(plhs, 2, std::vector<double>(summary, summary + 11));
+                              double(res.iterations),   res.relres,         p.holdout};
+    put(plhs, 2, std::vector<double>(summary, summary + 9));
     for (int k = 3; k <= 4; ++k) {
         const std::vector<double> &v = k == 3 ? res.residualRms : res.residualMax;
         double *out = createResult(plhs, count_t(Q), 1, k);

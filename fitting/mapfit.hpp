@@ -61,7 +61,6 @@
 
 #include "eigen.hpp"
 #include "job.hpp"
-#include "memory.hpp"
 #include "simplex.hpp"
 
 #include <algorithm>
@@ -99,15 +98,14 @@ struct SimplexMapProblem {
 
 // What a fit came to: fitted, or why not (the host raises the error):
 // no sample inside with a weight above 0, a held-out split with none on
-// one side, equations singular to the precision of doubles, or more
-// memory needed than the machine has.
-enum class MapOutcome { fitted, noSamples, emptySplit, singular, memory };
+// one side, or equations singular to the precision of doubles. (The host
+// checks the memory simplexMapBytes estimates before a job starts.)
+enum class MapOutcome { fitted, noSamples, emptySplit, singular };
 
 struct SimplexMapResult {
     MapOutcome outcome = MapOutcome::fitted;
     size_t inside = 0;                            // points inside the domain
     size_t fitPart = 0, heldOut = 0;              // with several lambdas: samples fitted and held out
-    double bytesNeeded = 0, bytesAvailable = 0;   // the estimate and the machine's memory
     std::vector<double> V;                        // M-by-Q vertex values, M = prod(N + 1)
     std::vector<double> residual;                 // Q-by-P: Y less the map at X (NaN outside)
     std::vector<double> residualRms, residualMax; // per output, over the samples fitted
@@ -1236,8 +1234,6 @@ struct Buffer {
 
 // ---- the job ----
 
-inline double simplexMapBytes(const SimplexMapProblem &p);
-
 class SimplexMapFit : public Job {
 public:
     explicit SimplexMapFit(SimplexMapProblem problem) : p_(std::move(problem))
@@ -1374,12 +1370,6 @@ private:
 
     bool start()
     {
-        result_.bytesNeeded = simplexMapBytes(p_);
-        result_.bytesAvailable = physicalMemoryBytes();
-        if (result_.bytesAvailable > 0.0 && result_.bytesNeeded > result_.bytesAvailable) {
-            result_.outcome = MapOutcome::memory;
-            return true;
-        }
         std::vector<mapfit::Axis> axes;
         for (int d = 0; d < n_; ++d) {
             const int32_t k = int32_t(p_.N[d]) + 1;

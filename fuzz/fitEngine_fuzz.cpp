@@ -355,7 +355,7 @@ Expectation expectSimplexMap(const Call &call)
     const uint64_t M = uint64_t(vertices), Q = mxGetM(Y), P = g.P;
     // A fit the machine cannot hold is one too large for the fuzzer too.
     e.tooCostly = vertices > kMaxMapSize || double(P) > kMaxMapSize || double(Q) * double(candidates + 1) > 16;
-    const uint64_t shapes[9][2] = {{M, Q}, {Q, P}, {1, 11}, {Q, 1}, {Q, 1}, {1, P}, {1, P}, {M, 1}, {2, candidates}};
+    const uint64_t shapes[9][2] = {{M, Q}, {Q, P}, {1, 9}, {Q, 1}, {Q, 1}, {1, P}, {1, P}, {M, 1}, {2, candidates}};
     for (int k = 0; k < std::max(call.nlhs, 1) && k < 9; ++k) rules.result(shapes[k][0], shapes[k][1]);
     return e;
 }

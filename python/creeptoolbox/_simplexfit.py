@@ -141,13 +141,10 @@ def simplex_fit(breakpoints, counts, lower, upper, points, samples, *, weights=N
             "With %d samples to fit and a holdout of %g, %d are fitted and %d held out; choosing among lambda "
             "candidates needs both." % (int(summary[2] + summary[3]), summary[8], int(summary[2]), int(summary[3])),
             "MyToolbox:fit:tooShort")
-    if outcome == 3:
+    if outcome:
         raise ToolboxValueError(
             "The fit's equations are singular to the precision of doubles (lambda_ = %g); a smaller lambda_, or "
             "breakpoints spaced less unevenly, may help." % summary[4], "MyToolbox:fit:singular")
-    if outcome:
-        raise ToolboxValueError("The fit needs about %.3g GB of memory; this machine has %.3g GB."
-                                % (summary[9] / 1e9, summary[10] / 1e9), "MyToolbox:fit:memory")
     if summary[7] > 1e-8:
         warnings.warn("simplex_fit: the solver stopped after %d iterations at a relative residual of %.3g, above "
                       "the 1e-8 sought." % (summary[6], summary[7]), RuntimeWarning, stacklevel=2)

@@ -9,6 +9,7 @@
 // twelve dimensions; how the units of work are grouped into calls; the
 // outcomes; and the memory estimate.
 #include "mapfit.hpp"
+#include "memory.hpp"
 #include "simplex.hpp"
 #include "bits.hpp"
 
@@ -971,8 +972,8 @@ TEST(MapFit, FitsWithoutDimensionsOrOutputs)
 }
 
 // The estimate grows with the samples and the grid, and a grid of thirty
-// dimensions needs more than the machine has: the job ends at once with
-// that outcome, before it allocates anything of that size.
+// dimensions needs more than the machine has (which fitEngine refuses
+// before a job starts).
 TEST(MapFit, EstimatesItsMemory)
 {
     SimplexMapProblem p = gridProblem({evenly(0, 1, 100), evenly(0, 1, 100)});
@@ -998,11 +999,6 @@ TEST(MapFit, EstimatesItsMemory)
     const double available = fitting::physicalMemoryBytes();
     ASSERT_GT(available, 0.0);
     EXPECT_GT(fitting::simplexMapBytes(huge), available);
-    const SimplexMapResult r = run(huge);
-    EXPECT_EQ(r.outcome, MapOutcome::memory);
-    EXPECT_EQ(r.bytesNeeded, fitting::simplexMapBytes(huge));
-    EXPECT_EQ(r.bytesAvailable, available);
-    EXPECT_TRUE(r.V.empty());
 }
 
 } // namespace
