@@ -10,6 +10,8 @@ run the modules' own code.
     sim_pow_creep, inv_pow_creep, inv_pow_creep_limited   the power-creep model
     log_creep_output, pow_creep_output                    model outputs from states
     fit_log_creep, fit_pow_creep                          models from records
+    sim_creep, inv_creep, creep_state                     a fitted model simulated, compensated
+    save_creep_model, load_creep_model                    model files (JSON, shared with MATLAB)
     simplex_interp, simplex_weights, simplex_fit          maps on grids
 
 Errors are ToolboxValueError or ToolboxTypeError (subclasses of ValueError
@@ -27,7 +29,7 @@ from ._core import (
     simplex_interp,
     simplex_weights,
 )
-from . import _fits, _simplexfit
+from . import _fits, _models, _simplexfit
 from ._errors import ToolboxError, ToolboxTypeError, ToolboxValueError
 from ._simplexfit import LambdaCandidate, SimplexFitReport, simplex_fit
 from ._fits import (
@@ -43,6 +45,7 @@ from ._fits import (
     log_creep_output,
     pow_creep_output,
 )
+from ._models import creep_state, inv_creep, load_creep_model, save_creep_model, sim_creep
 
 __version__ = "0.1.0"
 
@@ -58,4 +61,4 @@ __all__ = [
     "ToolboxError",
     "ToolboxValueError",
     "ToolboxTypeError",
-] + _fits.__all__ + _simplexfit.__all__
+] + _fits.__all__ + _models.__all__ + _simplexfit.__all__

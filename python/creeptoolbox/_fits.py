@@ -40,8 +40,9 @@ class LogCreepModel:
     """A log-creep model, its fields named as the arguments of sim_log_creep
     and inv_log_creep: dt (s), r (input units), a (input units), n_dec, tau
     (s), n_play, n_creep, state_length (n_play + n_dec*n_creep), w (n_play + 1
-    weights, output units per input unit: w[0] the linear gain) and c
-    (n_creep creep weights)."""
+    weights, output units per input unit: w[0] the linear gain), c (n_creep
+    creep weights) and offset (the sensor's zero in output units: the
+    model's output is the hysteresis model's plus offset; the fits give 0)."""
 
     dt: float
     r: np.ndarray
@@ -53,14 +54,15 @@ class LogCreepModel:
     state_length: int
     w: np.ndarray
     c: np.ndarray
+    offset: float = 0.0
 
 
 @dataclass
 class PowCreepModel:
     """A power-creep model, its fields named as the arguments of
     sim_pow_creep and inv_pow_creep: dt (s), r (input units), n_play, w
-    (n_play + 1 weights: w[0] the linear gain), b (input units per second)
-    and p."""
+    (n_play + 1 weights: w[0] the linear gain), b (input units per second),
+    p and offset (the sensor's zero in output units, as for LogCreepModel)."""
 
     dt: float
     r: np.ndarray
@@ -68,6 +70,7 @@ class PowCreepModel:
     w: np.ndarray
     b: float
     p: float
+    offset: float = 0.0
 
 
 @dataclass
