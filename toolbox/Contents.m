@@ -19,6 +19,13 @@
 %   fitPowCreep    - Identify the power-creep model from a measured record.
 %   fitEngine      - The compiled core of the fits (call the fit functions instead).
 %
+% Fitted models (the struct a fit returns; model files)
+%   simCreep       - Output of a fitted creep model for an input sequence.
+%   invCreep       - Compensate a fitted creep model: inputs for a desired output.
+%   creepState     - State of a fitted creep model after a known input history.
+%   saveCreepModel - Write a fitted creep model to a JSON file.
+%   loadCreepModel - Read a creep model from a JSON file.
+%
 % Maps on grids (simplicial piecewise-affine)
 %   simplexInterp  - Evaluate a simplicial piecewise-affine map on a rectangular grid.
 %   simplexWeights - Simplex vertices and barycentric weights of points on a rectangular grid.
@@ -27,7 +34,8 @@
 % The simulators, compensators, simplexInterp, simplexWeights and
 % fitEngine are compiled modules; each one's .m file holds the help text
 % and raises MyToolbox:notCompiled when the module is not built for this
-% host. The model output functions are plain MATLAB/Octave code; the
+% host. The model output functions and the functions of fitted models
+% are plain MATLAB/Octave code (the latter over the modules); the
 % identification and map-fitting functions check their options and build
 % their reports around fitEngine, which does their numerical work.
 % In MATLAB on Windows, simPowCreep and invPowCreep pass their calls on to

@@ -24,6 +24,11 @@ examples = {
     'powCreepOutput', {'y', [1 1.025]},                       {'simPowCreep'}
     'fitLogCreep',    {'w', [0.1 0.05 0.02], 'c', 0.03},      {'simLogCreep', 'fitEngine'}
     'fitPowCreep',    {'w', [0.1 0.05 0.02]},                 {'simPowCreep', 'fitEngine'}
+    'simCreep',       {'y', [14 14.145], 'y1', 14, 's', [2; 0.725], 'y2', 14.145}, {'simLogCreep'}
+    'invCreep',       {'U', [2 2.5], 's', 1.5, 'y', [4 5], 'U2', [2 3]}, {'invLogCreep', 'invLogCreepLimited', 'simLogCreep'}
+    'creepState',     {'s', 0.95, 's2', 0.95},                {'simPowCreep'}
+    'saveCreepModel', {'w', [1 0.5], 'offset', 2.5},          {}
+    'loadCreepModel', {'w', [1 0.5], 'offset', 2.5},          {}
     };
 logCreepFunctions = {'simLogCreep', 'invLogCreep', 'invLogCreepLimited', 'logCreepOutput', 'fitLogCreep'};
 for m = 1:size(examples, 1)
@@ -35,7 +40,9 @@ for m = 1:size(examples, 1)
     lines = strsplit(text, sprintf('\n'));
     h1 = strtrim(lines{find(~cellfun(@isempty, strtrim(lines)), 1)});
     assert(strncmp(h1, [upper(name) '  '], numel(name) + 2), '%s: H1 line "%s"', name, h1);
-    assert(~isempty(strfind(text, [' = ' name '('])), '%s: no call form in the help', name);
+    % A call form with results, or one without them at the start of a line.
+    assert(~isempty(regexp(text, ['(= |\n {1,3})' name '\('], 'once')), ...
+        '%s: no call form in the help', name);
     assert(~isempty(regexp(text, 'See also \w', 'once')), '%s: no See also line', name);
 
     if any(strcmp(name, logCreepFunctions))

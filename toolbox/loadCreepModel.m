@@ -1,0 +1,161 @@
+function model = loadCreepModel(file)
+%LOADCREEPMODEL  Read a creep model from a JSON file.
+%   model = loadCreepModel(file) reads the model file that saveCreepModel
+%   writes (or another program writes in the same format) and returns the
+%   model struct, with the fields fitLogCreep or fitPowCreep return, in
+%   their orientation, and family and offset.
+%
+%   Arguments:
+%     file    file name, a text.
+%
+%   Result:
+%     model   model struct: for "family": "log" the fields dt, r, a, nDec,
+%             tau, nPlay, nCreep, M, w, c, family and offset; for "pow" dt,
+%             r, nPlay, w, b, p, family and offset. r, a, w and c are rows;
+%             nPlay = numel(r), nCreep = numel(a), M = nPlay + nDec*nCreep.
+%
+%   Notes:
+%     The format (see saveCreepModel): one JSON object with the keys
+%     "format" ("creep-model"), "version" (1), "family" ("log" or "pow"),
+%     "dt", "r", "w", "offset", and for "log" also "a", "nDec", "tau", "c",
+%     for "pow" "b" and "p"; no other key. The file is parsed by jsondecode,
+%     and every number is read again from its text with str2double, which
+%     rounds correctly (jsondecode need not): a file that saveCreepModel
+%     wrote gives back the same bits, -0 included. The values are checked
+%     as simCreep checks a model struct.
+%     Errors: MyToolbox:sim:nrhs without an argument; MyToolbox:arg:type
+%     for a file that is not a name; MyToolbox:model:file when the file
+%     cannot be read; MyToolbox:model:format, with the file's name and
+%     what is wrong, for a file that is not JSON, not one object, of
+%     another format, version or family, lacks a key or has one the format
+%     does not have, or holds a value the model cannot take.
+%
+%   Example:
+%     % A power-creep model with one operator and the sensor's zero at 2.5,
+%     % through a file and back:
+%     m = struct('dt', 0.1, 'r', 1, 'nPlay', 1, 'w', [1 0.5], 'b', 0.5, 'p', 2, 'offset', 2.5);
+%     file = [tempname() '.json'];
+%     saveCreepModel(m, file);
+%     m2 = loadCreepModel(file);
+%     w = m2.w                  % [1 0.5]
+%     offset = m2.offset        % 2.5
+%     delete(file);
+%
+%   See also saveCreepModel, simCreep, invCreep, fitLogCreep, fitPowCreep.
+
+if nargin < 1
+    error('MyToolbox:sim:nrhs', '1 input required; got 0.');
+end
+file = checkFileName(file, 'Argument 1 (file)');
+[fid, why] = fopen(file, 'r');
+if fid < 0
+    error('MyToolbox:model:file', 'Argument 1 (file): cannot read ''%s'': %s.', file, why);
+end
+text = fread(fid, Inf, '*char')';
+fclose(fid);
+where = sprintf('The model file ''%s''', file);
+try
+    data = jsondecode(text);
+catch err
+    formatError('%s is not valid JSON: %s', where, err.message);
+end
+if ~isstruct(data) || ~isscalar(data)
+    formatError('%s must hold one JSON object; it holds %s.', where, jsonText(data));
+end
+if ~isfield(data, 'format') || ~isequal(data.format, 'creep-model')
+    formatError('%s is not a creep model: its key "format" must be "creep-model"; it %s.', where, ...
+        keyText(data, 'format'));
+end
+if ~isfield(data, 'version') || ~isequal(data.version, 1)
+    formatError('%s must have "version": 1, the version this toolbox reads; it %s.', where, ...
+        keyText(data, 'version'));
+end
+if ~isfield(data, 'family') || ~ischar(data.family) || ~any(strcmp(data.family, {'log', 'pow'}))
+    formatError('%s must have "family": "log" or "pow"; it %s.', where, keyText(data, 'family'));
+end
+family = data.family;
+[fields, keys, arrays] = creepModelFields(family);
+expected = [{'format', 'version', 'family'}, keys];
+missing = expected(~isfield(data, expected));
+if ~isempty(missing)
+    formatError('%s lacks the key "%s" of a %s model (keys %s).', where, missing{1}, family, ...
+        strjoin(expected, ', '));
+end
+unknown = setdiff(fieldnames(data)', expected);
+if ~isempty(unknown)
+    formatError('%s has the key "%s", which a %s model does not have (keys %s).', where, ...
+        unknown{1}, family, strjoin(expected, ', '));
+end
+% jsondecode may round a number to a neighbouring double and reads -0 as 0;
+% the numbers of a second decoding, in which each is a string, are read
+% with str2double, which rounds correctly.
+numbers = jsondecode(quoteNumbers(text));
+for k = 1:numel(keys)
+    value = data.(keys{k});
+    if ~isa(value, 'double') || ~isreal(value) || ~(isempty(value) || isvector(value))
+        formatError('%s: key "%s" must be a number or an array of numbers; it is %s.', where, ...
+            keys{k}, jsonText(value));
+    end
+    if ~isempty(value) && all(isfinite(value))
+        value = reshape(str2double(numbers.(keys{k})), size(value));
+    end
+    if any(strcmp(keys{k}, arrays))
+        value = reshape(value, 1, numel(value));
+    end
+    data.(keys{k}) = value;
+end
+data.nPlay = numel(data.r);
+if strcmp(family, 'log')
+    data.nCreep = numel(data.a);
+    data.M = data.nPlay + data.nDec * data.nCreep;
+end
+model = struct();
+for k = 1:numel(fields)
+    model.(fields{k}) = data.(fields{k});
+end
+model.family = family;
+model.offset = data.offset;
+try
+    checkModelValues(model, family, 'key "%s"');
+catch err
+    formatError('%s: %s', where, err.message);
+end
+end
+
+function formatError(varargin)
+error('MyToolbox:model:format', varargin{:});
+end
+
+function text = quoteNumbers(text)
+% The JSON text with each number in quotes; strings are left as they are.
+[tokens, between] = regexp(text, '"(?:[^"\\]|\\.)*"|-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?', ...
+    'match', 'split');
+number = ~strncmp(tokens, '"', 1);
+tokens(number) = cellfun(@(t) ['"' t '"'], tokens(number), 'UniformOutput', false);
+parts = [between; [tokens, {''}]];
+text = [parts{:}];
+end
+
+function text = keyText(data, key)
+% What a key holds, for a message: "has ..." or "has no such key".
+if isfield(data, key)
+    text = ['has ' jsonText(data.(key))];
+else
+    text = sprintf('has no key "%s"', key);
+end
+end
+
+function text = jsonText(value)
+% A decoded JSON value, described for a message.
+if ischar(value)
+    text = ['"' value '"'];
+elseif isstruct(value)
+    text = 'an object';
+elseif iscell(value)
+    text = 'an array of mixed values';
+elseif islogical(value)
+    text = 'true or false';
+else
+    text = describeValue(value);
+end
+end
