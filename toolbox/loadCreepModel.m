@@ -18,7 +18,8 @@ function model = loadCreepModel(file)
 %     The format (see saveCreepModel): one JSON object with the keys
 %     "format" ("creep-model"), "version" (1), "family" ("log" or "pow"),
 %     "dt", "r", "w", "offset", and for "log" also "a", "nDec", "tau", "c",
-%     for "pow" "b" and "p"; no other key. The file is parsed by jsondecode,
+%     for "pow" "b" and "p"; no other key, none twice; arrays are JSON
+%     arrays, also of one element. The file is parsed by jsondecode,
 %     and every number is read again from its text with str2double, which
 %     rounds correctly (jsondecode need not): a file that saveCreepModel
 %     wrote gives back the same bits, -0 included. The values are checked
@@ -27,8 +28,9 @@ function model = loadCreepModel(file)
 %     for a file that is not a name; MyToolbox:model:file when the file
 %     cannot be read; MyToolbox:model:format, with the file's name and
 %     what is wrong, for a file that is not JSON, not one object, of
-%     another format, version or family, lacks a key or has one the format
-%     does not have, or holds a value the model cannot take.
+%     another format, version or family, lacks a key, has one the format
+%     does not have or one twice, holds a number where an array belongs or
+%     the reverse, or a value the model cannot take.
 %
 %   Example:
 %     % A power-creep model with one operator and the sensor's zero at 2.5,
@@ -62,6 +64,14 @@ end
 if ~isstruct(data) || ~isscalar(data)
     formatError('%s must hold one JSON object; it holds %s.', where, jsonText(data));
 end
+% jsondecode keeps the last of repeated keys; the file is refused instead.
+[tokens, between] = jsonTokens(text);
+names = tokens(~cellfun(@isempty, regexp(between(2:end), '^\s*:', 'once')));
+[~, first] = unique(names, 'first');
+repeated = names(setdiff(1:numel(names), first));
+if ~isempty(repeated)
+    formatError('%s has the key %s more than once.', where, repeated{1});
+end
 if ~isfield(data, 'format') || ~isequal(data.format, 'creep-model')
     formatError('%s is not a creep model: its key "format" must be "creep-model"; it %s.', where, ...
         keyText(data, 'format'));
@@ -89,20 +99,27 @@ end
 % jsondecode may round a number to a neighbouring double and reads -0 as 0;
 % the numbers of a second decoding, in which each is a string, are read
 % with str2double, which rounds correctly.
-numbers = jsondecode(quoteNumbers(text));
+numbers = jsondecode(quotedNumbers(tokens, between));
 for k = 1:numel(keys)
-    value = data.(keys{k});
-    if ~isa(value, 'double') || ~isreal(value) || ~(isempty(value) || isvector(value))
-        formatError('%s: key "%s" must be a number or an array of numbers; it is %s.', where, ...
-            keys{k}, jsonText(value));
+    key = keys{k};
+    [value, digits] = deal(data.(key), numbers.(key));
+    if any(strcmp(key, arrays))
+        ok = isempty(value) || (isvector(value) && iscellstr(digits));
+        kind = 'an array of numbers (also of one element)';
+    else
+        ok = ischar(digits);
+        kind = 'a number';
     end
-    if ~isempty(value) && all(isfinite(value))
-        value = reshape(str2double(numbers.(keys{k})), size(value));
+    if ~ok || ~isa(value, 'double') || ~isreal(value)
+        formatError('%s: key "%s" must be %s; it is %s.', where, key, kind, jsonText(value, digits));
     end
-    if any(strcmp(keys{k}, arrays))
+    if ~isempty(value)
+        value = reshape(str2double(digits), size(value));
+    end
+    if any(strcmp(key, arrays))
         value = reshape(value, 1, numel(value));
     end
-    data.(keys{k}) = value;
+    data.(key) = value;
 end
 data.nPlay = numel(data.r);
 if strcmp(family, 'log')
@@ -126,10 +143,14 @@ function formatError(varargin)
 error('MyToolbox:model:format', varargin{:});
 end
 
-function text = quoteNumbers(text)
-% The JSON text with each number in quotes; strings are left as they are.
+function [tokens, between] = jsonTokens(text)
+% The strings and numbers of a JSON text, in order, and the text between them.
 [tokens, between] = regexp(text, '"(?:[^"\\]|\\.)*"|-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?', ...
     'match', 'split');
+end
+
+function text = quotedNumbers(tokens, between)
+% The JSON text with each number in quotes.
 number = ~strncmp(tokens, '"', 1);
 tokens(number) = cellfun(@(t) ['"' t '"'], tokens(number), 'UniformOutput', false);
 parts = [between; [tokens, {''}]];
@@ -145,9 +166,12 @@ else
 end
 end
 
-function text = jsonText(value)
-% A decoded JSON value, described for a message.
-if ischar(value)
+function text = jsonText(value, digits)
+% A decoded JSON value, described for a message; DIGITS, where given, is
+% the same value decoded with its numbers as strings.
+if nargin > 1 && isnumeric(value) && ischar(digits)
+    text = ['the number ' digits];
+elseif ischar(value)
     text = ['"' value '"'];
 elseif isstruct(value)
     text = 'an object';

@@ -16,9 +16,9 @@ function saveCreepModel(model, file)
 %       log-creep models also "a" (array), "nDec" (integer), "tau" and
 %       "c" (array); power-creep models "b" and "p".
 %     Arrays are JSON arrays even with one element ([] when empty). Every
-%     number is written with 17 significant digits (sprintf '%.17g'), so
-%     that reading it back gives the same double, -0 and subnormals
-%     included. nPlay, nCreep and M are not written: they follow from the
+%     number is written with 17 significant digits (sprintf '%.17g'; -0 as
+%     -0.0, which no reader takes for the integer 0), so that reading it
+%     back gives the same double, -0 and subnormals included. nPlay, nCreep and M are not written: they follow from the
 %     lengths of r and a and from nDec. A model without the field offset is
 %     written with offset 0. Non-finite values have no place in a model and
 %     in JSON, and are refused.
@@ -51,7 +51,7 @@ file = checkFileName(file, 'Argument 2 (file)');
 lines = {'"format": "creep-model"', '"version": 1', sprintf('"family": "%s"', model.family)};
 for k = 1:numel(keys)
     value = model.(keys{k});
-    numbers = strjoin(arrayfun(@(x) sprintf('%.17g', x), value(:)', 'UniformOutput', false), ', ');
+    numbers = strjoin(arrayfun(@numberText, value(:)', 'UniformOutput', false), ', ');
     if any(strcmp(keys{k}, arrays))
         numbers = ['[' numbers ']'];
     end
@@ -64,4 +64,14 @@ if fid < 0
 end
 fwrite(fid, text, 'char');
 fclose(fid);
+end
+
+function text = numberText(x)
+% 17 significant digits read back as the same double; -0 as -0.0, since a
+% reader may take -0 for the integer 0, which has no sign.
+if x == 0 && 1 / x < 0
+    text = '-0.0';
+else
+    text = sprintf('%.17g', x);
+end
 end
