@@ -10,13 +10,15 @@ run the modules' own code.
     sim_pow_creep, inv_pow_creep, inv_pow_creep_limited   the power-creep model
     log_creep_output, pow_creep_output                    model outputs from states
     fit_log_creep, fit_pow_creep                          models from records
+    fit_creep                                             a model whose structure the record chooses
     sim_creep, inv_creep, creep_state                     a fitted model simulated, compensated
     save_creep_model, load_creep_model                    model files (JSON, shared with MATLAB)
     simplex_interp, simplex_weights, simplex_fit          maps on grids
 
 Errors are ToolboxValueError or ToolboxTypeError (subclasses of ValueError
 and TypeError, and of ToolboxError), with the toolbox's messages and its
-identifier in the attribute `identifier`. help(creeptoolbox.sim_log_creep)
+identifier in the attribute `identifier`; warnings are ToolboxWarning, with
+theirs. help(creeptoolbox.sim_log_creep)
 and the others give the arguments, units and an example.
 """
 from ._core import (
@@ -30,16 +32,20 @@ from ._core import (
     simplex_weights,
 )
 from . import _fits, _models, _simplexfit
-from ._errors import ToolboxError, ToolboxTypeError, ToolboxValueError
+from ._errors import ToolboxError, ToolboxTypeError, ToolboxValueError, ToolboxWarning
 from ._simplexfit import LambdaCandidate, SimplexFitReport, simplex_fit
 from ._fits import (
     Candidate,
+    CreepCandidate,
+    CreepReport,
     DriftSearch,
     FitReport,
     LogCreepModel,
     LogCreepReport,
     PowCreepModel,
     PowCreepReport,
+    Verdict,
+    fit_creep,
     fit_log_creep,
     fit_pow_creep,
     log_creep_output,

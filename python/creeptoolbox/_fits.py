@@ -1,27 +1,29 @@
 """The model outputs and the fits: identifying a model from a measured record.
 
-The fits are those of the toolbox's fitLogCreep and fitPowCreep, run by
-the same compiled core (fitEngine, here _core.fit_engine), so that they
-give the same bits as in Octave and MATLAB; this module passes the
+The fits are those of the toolbox's fitLogCreep, fitPowCreep and
+fitCreep, run by the same compiled core (fitEngine, here _core.fit_engine),
+so that they give the same bits as in Octave and MATLAB; this module passes the
 arguments in and builds the models and reports. Indices in messages the
 core forms are the toolbox's (1-based, as in MATLAB); those in reports
 and in the messages formed here are Python's: w[0] is the linear gain.
 """
 import logging
 import time
+import warnings
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
 
 import numpy as np
 
 from . import _core
-from ._errors import ToolboxTypeError, ToolboxValueError
+from ._errors import ToolboxTypeError, ToolboxValueError, ToolboxWarning
 
 __all__ = [
     "log_creep_output",
     "pow_creep_output",
     "fit_log_creep",
     "fit_pow_creep",
+    "fit_creep",
     "LogCreepModel",
     "PowCreepModel",
     "FitReport",
@@ -29,6 +31,10 @@ __all__ = [
     "PowCreepReport",
     "Candidate",
     "DriftSearch",
+    "CreepReport",
+    "CreepCandidate",
+    "Verdict",
+    "ToolboxWarning",
 ]
 
 
@@ -41,8 +47,9 @@ class LogCreepModel:
     and inv_log_creep: dt (s), r (input units), a (input units), n_dec, tau
     (s), n_play, n_creep, state_length (n_play + n_dec*n_creep), w (n_play + 1
     weights, output units per input unit: w[0] the linear gain), c (n_creep
-    creep weights) and offset (the sensor's zero in output units: the
-    model's output is the hysteresis model's plus offset; the fits give 0)."""
+    creep weights), offset (the sensor's zero in output units: the
+    model's output is the hysteresis model's plus offset; the fits give 0)
+    and family ('log', as in the model file)."""
 
     dt: float
     r: np.ndarray
@@ -55,6 +62,7 @@ class LogCreepModel:
     w: np.ndarray
     c: np.ndarray
     offset: float = 0.0
+    family: str = "log"
 
 
 @dataclass
@@ -62,7 +70,8 @@ class PowCreepModel:
     """A power-creep model, its fields named as the arguments of
     sim_pow_creep and inv_pow_creep: dt (s), r (input units), n_play, w
     (n_play + 1 weights: w[0] the linear gain), b (input units per second),
-    p and offset (the sensor's zero in output units, as for LogCreepModel)."""
+    p, offset (the sensor's zero in output units, as for LogCreepModel) and
+    family ('pow')."""
 
     dt: float
     r: np.ndarray
@@ -71,6 +80,7 @@ class PowCreepModel:
     b: float
     p: float
     offset: float = 0.0
+    family: str = "pow"
 
 
 @dataclass
@@ -127,6 +137,55 @@ class PowCreepReport(FitReport):
 
     structure: dict = field(default_factory=dict)
     search: Optional[DriftSearch] = None
+
+
+@dataclass
+class CreepCandidate:
+    """A structure fit_creep tried: its play thresholds r and creep dead
+    zones a (input units), tau (s), n_dec, its number of weights, the RMS of
+    its cross-validated held-out error and that RMS's standard error (inf
+    for one that failed), and why it failed ('' if it did not)."""
+
+    r: np.ndarray
+    a: np.ndarray
+    tau: float
+    n_dec: int
+    weights: int
+    held_out_rms: float
+    held_out_rms_error: float
+    failure: str = ""
+
+
+@dataclass
+class Verdict:
+    """fit_creep's verdict on the record and the model: the output's noise
+    estimated from its second differences, ratio = residual_rms/noise,
+    misfit (the ratio above 2), the input's reversals by a tenth of its
+    range, how many structures lie within one standard error of the best
+    held-out error (indistinguishable: more than one means the record cannot
+    tell them apart), and the texts of the warnings raised and of the notes
+    (messages)."""
+
+    noise: float
+    ratio: float
+    misfit: bool
+    reversals: int
+    indistinguishable: int
+    messages: List[str] = field(default_factory=list)
+
+
+@dataclass
+class CreepReport(FitReport):
+    """fit_creep's report: structure holds r, a, tau, n_dec and x0 as chosen;
+    candidates every structure tried; chosen and best the indices (0-based)
+    into candidates of the structure returned and of the one with the
+    smallest held-out error; verdict the verdict."""
+
+    structure: dict = field(default_factory=dict)
+    candidates: List[CreepCandidate] = field(default_factory=list)
+    chosen: int = 0
+    best: int = 0
+    verdict: Optional[Verdict] = None
 
 
 # ---- checks ----
@@ -204,8 +263,10 @@ def _run_fit(kind, count, arguments, progress):
     """Runs the core's job `kind` on the arguments in calls of half a second:
     progress (if given) is called with the share done after each, and a fit
     that runs longer than 2 s logs its progress on the logger
-    "creeptoolbox" every few seconds. Returns its first `count` results."""
-    job = _core.fit_engine(kind, *arguments)[0]
+    "creeptoolbox" every few seconds (unless its option 'progress' is
+    false). Returns its first `count` results."""
+    job, lines = _core.fit_engine(kind, *arguments, results=2)
+    lines = bool(lines[0, 0])
     try:
         started, reported = time.monotonic(), 0.0
         while True:
@@ -215,7 +276,7 @@ def _run_fit(kind, count, arguments, progress):
             if progress is not None:
                 progress(float(share[0, 0]))
             elapsed = time.monotonic() - started
-            if elapsed >= 2 and elapsed - reported >= 3:
+            if lines and elapsed >= 2 and elapsed - reported >= 3:
                 _log.info("%s: %.0f%% done after %.0f s", kind, 100 * float(share[0, 0]), elapsed)
                 reported = elapsed
         results = _core.fit_engine("result", job, results=count)
@@ -474,7 +535,6 @@ def fit_log_creep(u, y, dt, *, r=None, a=None, tau=None, n_dec=None, x0=None, sk
     if outcome:
         raise _failure(outcome, term, u, r, a)
     n_play, n_creep = r.size, a.size
-    candidates = candidates.reshape(5, -1)
     tau, n_dec = float(candidates[0, chosen]), int(candidates[1, chosen])
     w, c = theta[: n_play + 1], theta[n_play + 1:]
     model = LogCreepModel(dt=float(arguments[2].ravel()[0]), r=r, a=a, n_dec=n_dec, tau=tau, n_play=n_play,
@@ -555,4 +615,173 @@ def fit_pow_creep(u, y, dt, *, r=None, b=None, p=None, fit_drift=None, x0=None, 
                         converged=bool(search[5]) if search[6] else None)
     report = _report(PowCreepReport, output, summary[2:4], summary[5], names, structure=dict(r=r, x0=x0.ravel()),
                      search=drift)
+    return model, report
+
+
+# ---- fit_creep ----
+
+
+def _text(value, conversion):
+    """A number as printf's conversion writes it; non-finite ones as MATLAB's
+    sprintf (Inf, -Inf, NaN), so that the messages are the M function's."""
+    if np.isnan(value):
+        return "NaN"
+    if np.isinf(value):
+        return "Inf" if value > 0 else "-Inf"
+    return conversion % value
+
+
+def _verdict(report, judge, model, duration):
+    """The verdict on the record and the model, each of its warnings raised
+    (ToolboxWarning) as fitCreep raises them."""
+    noise = float(judge[2])
+    with np.errstate(divide="ignore", invalid="ignore"):
+        ratio = float(np.float64(report.residual_rms) / np.float64(noise))
+    verdict = Verdict(noise=noise, ratio=ratio, misfit=ratio > 2, reversals=int(judge[3]),
+                      indistinguishable=int(judge[1]))
+
+    def say(identifier, text):
+        verdict.messages.append(text)
+        warnings.warn(ToolboxWarning(text, identifier), stacklevel=4)
+
+    if verdict.misfit:
+        say("MyToolbox:fit:misfit", "fit_creep: the model's residual, %s RMS, is %s times the noise estimated from "
+            "the record (%s): the model misses part of the stage's behaviour." % (
+                _text(report.residual_rms, "%.3g"), _text(ratio, "%.3g"), _text(noise, "%.3g")))
+    if verdict.reversals < 2:
+        say("MyToolbox:fit:notExcited", "fit_creep: the input turns back by a tenth of its range %d times; "
+            "hysteresis shows in such reversals, and a record with fewer than 2 determines the play operators "
+            "poorly." % verdict.reversals)
+    slowest = 10.0 ** (model.n_dec - 1) * model.tau
+    if model.n_creep > 0 and slowest > duration:
+        say("MyToolbox:fit:notExcited", "fit_creep: the slowest creep decade (%s s) is slower than the record is "
+            "long (%s s), which cannot show it." % (_text(slowest, "%.3g"), _text(duration, "%.3g")))
+    if model.dt > 0.01 or duration > 86400:
+        say("MyToolbox:fit:dt", "fit_creep: dt = %s s makes the record %s s long; stage records are sampled at "
+            "100 Hz or faster and last minutes. Is dt in seconds?" % (_text(model.dt, "%g"),
+                                                                      _text(duration, "%.3g")))
+    if verdict.indistinguishable > 1:
+        if report.chosen == report.best:
+            text = ("%d structures lie within one standard error of the best held-out error; the best has the "
+                    "fewest weights among them.")
+        else:
+            text = ("%d structures lie within one standard error of the best held-out error: the record cannot "
+                    "tell them apart, so the one with the fewest weights was taken.")
+        verdict.messages.append(text % verdict.indistinguishable)
+    return verdict
+
+
+def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, skip=0, progress=True):
+    """Identify a creep model from a record, choosing its structure.
+
+    fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None,
+              skip=0, progress=True) -> (model, report)
+
+    Fits log-creep models of many structures to a measured record, chooses
+    one by how well it predicts parts of the record it was not fitted on,
+    and says how good the chosen model is: the sensor noise estimated from
+    the record, the residual against it, and warnings where the record or
+    the model falls short. The compiled core of fitCreep, with the same bits.
+
+    The search: with R = u.max() - u.min() the input's range, n play
+    thresholds j*S/n (j = 1 ... n, below R) for each n of n_play and each
+    spread S of R/2 and R; creep dead zones [0] or [0, z] for z = R/16, R/8
+    and R/4; each tau with each n_dec. All of them take their thresholds
+    and dead zones from one set, which the record is simulated over once.
+    Each structure is fitted with each tenth of the samples used held out
+    in turn (ten-fold cross-validation), which gives the mean of its ten
+    held-out squared errors and the standard error of that mean. The model
+    returned has the structure with the fewest weights whose mean lies
+    within one standard error of the smallest (structures the record cannot
+    tell apart give the simplest, and the report says so), fitted again on
+    every sample used.
+
+    Parameters
+    ----------
+    u : array, the input record, N samples in input units (V for a piezo
+        stage): a 1-D array (or a row or a column).
+    y : array, the output record, N samples in output units (e.g. um),
+        finite.
+    dt : float, the sample time of the record in seconds.
+    r : play thresholds, positive, input units ([] for none). Default:
+        searched, as above.
+    n_play : numbers of play operators to try (1 to 64). Default [4, 8, 16].
+    a : creep dead zones, nonnegative, input units ([] for none). Default:
+        searched.
+    tau : time constants of decade 0 to try (s). Default 10*dt and
+        10*sqrt(10)*dt.
+    n_dec : numbers of decades to try. Default: for each tau every decade up
+        to the record's duration N*dt, and one fewer.
+    skip : samples at the start left out of the fit. Default 0.
+    progress : False for no progress lines; True (the default) logs the
+        progress of a fit that runs longer than 2 s on the logger
+        "creeptoolbox" (INFO); a callable is called with the share of the
+        work done (0 to 1) about every half second, and the lines logged.
+
+    Returns
+    -------
+    model : LogCreepModel (family 'log'), the arguments of sim_log_creep and
+        inv_log_creep; tau is in seconds: the model runs at any step.
+    report : CreepReport, fit_log_creep's report (the fitted output, the
+        residual, the weights at their bound, the structure) with every
+        structure tried (candidates, each with its held-out error and that
+        error's standard error; inf for one that failed), chosen and best
+        (0-based indices into candidates: the structure returned and the
+        one with the smallest held-out error) and the verdict.
+
+    Warnings (ToolboxWarning, its identifier that of fitCreep's warning):
+    MyToolbox:fit:misfit when the residual is more than twice the noise
+    (the model misses part of the stage's behaviour); MyToolbox:fit:notExcited
+    when the input turns back by a tenth of its range fewer than twice
+    (hysteresis shows only in reversals), or when the slowest creep decade
+    chosen is slower than the record is long; MyToolbox:fit:dt when dt is
+    above 0.01 s or the record longer than a day, which suggests dt in
+    another unit than seconds. The texts are also in report.verdict.messages.
+    Errors: as fit_log_creep's (ToolboxValueError, ToolboxTypeError).
+
+    Example
+    -------
+    A stage with two play operators and creep, recorded at 1 kHz while the
+    input sweeps back and forth; its thresholds are known, and the search
+    finds its dead zones, tau and decades.
+
+    >>> import numpy as np, creeptoolbox as ct
+    >>> dt = 1e-3; t = np.arange(4000) * dt
+    >>> u = 10 * (1 - np.cos(2 * np.pi * t)) * (1 - t / 5)
+    >>> X = ct.sim_log_creep(4001, dt, [2.5, 5.0], [0.0], 2, 0.01, 2, 1, np.zeros(4), u)
+    >>> y = ct.log_creep_output(X, u, [0.1, 0.05, 0.02], [0.03], 2)
+    >>> m, report = ct.fit_creep(u, y, dt, r=[2.5, 5])
+    >>> m.a, m.tau, m.n_dec
+    (array([0.]), 0.01, 2)
+    >>> np.round(m.w, 6)
+    array([0.1 , 0.05, 0.02])
+    """
+    callback = progress if callable(progress) else None
+    arguments = _record_arguments(u, y, dt) + _option_arguments(
+        [("r", r), ("nPlay", n_play), ("a", a), ("tau", tau), ("nDec", n_dec), ("skip", skip),
+         ("progress", None if callback else progress)])
+    results = _run_fit("creep", 13, arguments, callback)
+    theta, held, output, summary, _, r, a, x0, judge, all_r, all_a = (v.ravel() for v in results[:11])
+    candidates, plays, zones = results[4], results[11], results[12]
+    chosen, outcome, term = int(summary[0]) - 1, int(summary[1]), int(summary[2])
+    u = arguments[0]
+    if outcome:
+        raise _failure(outcome, term, u, r, a)
+    n_play, n_creep = r.size, a.size
+    tau, n_dec = float(candidates[0, chosen]), int(candidates[1, chosen])
+    model = LogCreepModel(dt=float(arguments[2].ravel()[0]), r=r, a=a, n_dec=n_dec, tau=tau, n_play=n_play,
+                          n_creep=n_creep, state_length=n_play + n_dec * n_creep, w=theta[: n_play + 1],
+                          c=theta[n_play + 1:])
+    names = ["w[%d]" % i for i in range(n_play + 1)] + ["c[%d]" % k for k in range(n_creep)]
+    listed = []
+    for k, column in enumerate(candidates.T):
+        kr, ka = all_r[plays[:, k] != 0], all_a[zones[:, k] != 0]
+        listed.append(CreepCandidate(
+            r=kr, a=ka, tau=float(column[0]), n_dec=int(column[1]), weights=int(column[6]),
+            held_out_rms=float(column[2]), held_out_rms_error=float(column[5]),
+            failure=str(_failure(column[3], column[4], u, kr, ka)) if column[3] else ""))
+    report = _report(CreepReport, output, summary[3:5], summary[6], [n for n, h in zip(names, held) if h],
+                     structure=dict(r=r, a=a, tau=tau, n_dec=n_dec, x0=x0), candidates=listed, chosen=chosen,
+                     best=int(judge[0]) - 1)
+    report.verdict = _verdict(report, judge, model, u.size * model.dt)
     return model, report

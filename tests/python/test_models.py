@@ -253,7 +253,8 @@ def test_refused_arguments(name):
     with pytest.raises(error) as raised:
         call()
     assert raised.value.identifier == identifier and words in str(raised.value)
-    assert all(bits(np.atleast_1d(v)) == bits(np.atleast_1d(kept[key])) for key, v in vars(LOG).items())
+    assert all(v == kept[key] if isinstance(v, str) else bits(np.atleast_1d(v)) == bits(np.atleast_1d(kept[key]))
+               for key, v in vars(LOG).items())
 
 
 def test_a_refused_call_changes_no_argument():
@@ -285,7 +286,7 @@ def same_model(got, expected):
             assert isinstance(a, np.ndarray) and a.dtype == np.float64 and a.shape == b.shape, f.name
         else:
             assert type(a) is type(b), f.name
-        assert bits(np.atleast_1d(a)) == bits(np.atleast_1d(b)), f.name
+        assert (a == b) if isinstance(b, str) else bits(np.atleast_1d(a)) == bits(np.atleast_1d(b)), f.name
 
 
 @pytest.mark.parametrize("name", FILE_MODELS)
