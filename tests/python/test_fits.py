@@ -6,11 +6,14 @@ searched from the grid or from given values, or given. Both run the same
 compiled core, so the weights, b and p, the structure chosen, the held-out
 residuals and the weights at their bounds are the same to the bit, and so
 are simplex_fit's maps against simplexFit's; and the same bad call gets the
-same error.
+same error. fit_creep against fitCreep: the model, every structure tried,
+the choice, the verdict and its warnings, on clean and noisy records and on
+records that fall short.
 """
 import os
 import shutil
 import subprocess
+import warnings
 
 import numpy as np
 import pytest
@@ -214,6 +217,153 @@ def test_same_refusals_as_octave(octave, name):
     with pytest.raises(ct.ToolboxError) as raised:
         fit(kind, u, y, options)
     assert raised.value.identifier == octave[name].get("error"), octave[name]
+
+
+# ---- fit_creep against fitCreep ----
+
+
+def one_reversal_record():
+    """Up the range and down once: the play operators barely determined."""
+    u = triangle_with_holds([0, 10, 0], 20, 0.3)
+    X = ct.sim_log_creep(u.size + 1, DT, [0.5, 1.5, 3.0], [0.0, 0.25], 3, 0.01, 3, 2, np.zeros(9), u)
+    return u, ct.log_creep_output(X, u, LOG_WEIGHTS, [0.05, 0.03], 3) + 0.01 * seeded_noise(u.size, 7)
+
+
+U_NOISY, Y_NOISY = log_record(LOG_WEIGHTS, 0.01)
+# name: ((u, y), dt, options, the warnings' identifiers)
+CREEP_FITS = {
+    "a clean record, the default search (misses the true thresholds)": (
+        log_record(LOG_WEIGHTS, 0.0), DT, {}, ["MyToolbox:fit:misfit"]),
+    "a noisy record, the default search (candidates that fail)": ((U_NOISY, Y_NOISY), DT, {}, []),
+    "a noisy record, the thresholds given": ((U_NOISY, Y_NOISY), DT, dict(r=[0.5, 1.5, 3.0]), []),
+    "a noisy record, every part of the search narrowed, skipped samples": (
+        (U_NOISY, Y_NOISY), DT, dict(n_play=[3, 6], a=[0.0, 0.25], tau=[0.005, 0.01], n_dec=[2, 3], skip=200),
+        ["MyToolbox:fit:misfit"]),
+    "one reversal, decades slower than the record": (
+        one_reversal_record(), DT, dict(tau=1.0, n_dec=2),
+        ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited", "MyToolbox:fit:notExcited"]),
+    "dt in milliseconds": ((U_NOISY, Y_NOISY), 1.0, {}, ["MyToolbox:fit:dt"]),
+}
+# name: (u, y, options, identifier): both refuse; an option fit_creep does
+# not take is Python's TypeError.
+CREEP_REFUSED = {
+    "an option it does not take": (U_LOG, Y_LOG, dict(holdout=0.2), "MyToolbox:fit:option"),
+    "no play operators": (U_LOG, Y_LOG, dict(n_play=0), "MyToolbox:arg:value"),
+    "more than 64 play operators": (U_LOG, Y_LOG, dict(n_play=[8, 65]), "MyToolbox:arg:value"),
+    "a fractional number of play operators": (U_LOG, Y_LOG, dict(n_play=4.5), "MyToolbox:arg:value"),
+    "a constant input": (np.ones(100), np.arange(100.0), {}, "MyToolbox:fit:notExcited"),
+    "unstable creep step": (U_LOG, Y_LOG, dict(tau=[0.01, DT / 3]), "MyToolbox:fit:unstable"),
+    "too few samples after skipping": (U_LOG, Y_LOG, dict(skip=U_LOG.size - 11), "MyToolbox:fit:tooShort"),
+    "progress neither true nor false": (U_LOG, Y_LOG, dict(progress=2), "MyToolbox:arg:value"),
+}
+CREEP_OPTIONS = {"r": "r", "n_play": "nPlay", "a": "a", "tau": "tau", "n_dec": "nDec", "skip": "skip",
+                 "progress": "progress", "holdout": "holdout"}
+
+
+def octave_creep_script(folder, toolbox, calls):
+    """Octave code that runs fitCreep on each call and prints the model, the
+    report and the identifiers of the warnings raised (a command-line
+    function warning records them before the builtin raises them), or the
+    error's identifier."""
+    lines = octave_prologue(toolbox) + [
+        "function warning(varargin), global raised",
+        "  if nargin >= 2 && any(varargin{1} == ':'), raised{end + 1} = varargin{1}; end",
+        "  builtin('warning', varargin{:}); end",
+        "function v = joined(c), v = cell2mat(cellfun(@(x) x(:)', c, 'UniformOutput', false)); end",
+        "global raised",
+    ]
+    for k, (name, (u, y, dt, options)) in enumerate(calls.items()):
+        for series, values in (("u", u), ("y", y)):
+            np.ascontiguousarray(values).tofile(os.path.join(folder, "%d%s.bin" % (k, series)))
+        args = "".join(", '%s', %s" % (CREEP_OPTIONS[key], octave_value(value)) for key, value in options.items())
+        lines += [
+            "u = readDoubles('%s/%du.bin', 1); y = readDoubles('%s/%dy.bin', 1);" % (folder, k, folder, k),
+            "name = '%s';" % name,
+            "raised = {};",
+            "try",
+            "  [m, rep] = fitCreep(u, y, %.17g%s);" % (dt, args),
+            "  fprintf('%s\\tfamily %s\\n', name, m.family);",
+            "  for f = {'w', 'c', 'r', 'a', 'tau', 'nDec', 'M'}, emit(name, ['model.' f{1}], m.(f{1})); end",
+            "  emit(name, 'residualRms', rep.residualRms); emit(name, 'samples', rep.samples);",
+            "  fprintf('%s\\tatBound %s\\n', name, strjoin(rep.atBound, '|'));",
+            "  emit(name, 'chosenBest', [rep.chosen rep.best]); c = rep.candidates;",
+            "  for f = {'tau', 'nDec', 'weights', 'heldOutRms', 'heldOutRmsError'}, emit(name, f{1}, [c.(f{1})]); end",
+            "  emit(name, 'failed', ~cellfun(@isempty, {c.failure}));",
+            "  emit(name, 'counts', [cellfun(@numel, {c.r}); cellfun(@numel, {c.a})]);",
+            "  emit(name, 'candidateR', joined({c.r})); emit(name, 'candidateA', joined({c.a}));",
+            "  v = rep.verdict; emit(name, 'verdict', [v.noise v.ratio v.misfit v.reversals v.indistinguishable]);",
+            "  fprintf('%s\\tmessages %s\\n', name, strjoin(v.messages, '|'));",
+            "  fprintf('%s\\twarnings %s\\n', name, strjoin(raised, '|'));",
+            "catch err",
+            "  fprintf('%s\\terror %s\\n', name, err.identifier);",
+            "end",
+        ]
+    return "\n".join(["1;"] + lines) + "\n"
+
+
+@pytest.fixture(scope="module")
+def octave_creep(build_dir, tmp_path_factory):
+    """Octave's results for every fitCreep call and refused call."""
+    calls = {name: (u, y, dt, options) for name, ((u, y), dt, options, _) in CREEP_FITS.items()}
+    calls.update({name: (u, y, DT, options) for name, (u, y, options, _) in CREEP_REFUSED.items()})
+    return run_octave(build_dir, tmp_path_factory, octave_creep_script, calls)
+
+
+def listed(text):
+    return [v for v in text.split("|") if v]
+
+
+@pytest.mark.parametrize("name", list(CREEP_FITS))
+def test_fit_creep_same_as_octave(octave_creep, name):
+    (u, y), dt, options, identifiers = CREEP_FITS[name]
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        model, report = ct.fit_creep(u, y, dt, **options)
+    theirs = octave_creep[name]
+    assert "error" not in theirs, theirs
+    # The model and the fit, to the bit.
+    assert model.family == theirs["family"] == "log"
+    for field_name, key in (("w", "w"), ("c", "c"), ("r", "r"), ("a", "a"), ("tau", "tau"), ("n_dec", "nDec"),
+                            ("state_length", "M")):
+        assert_same(getattr(model, field_name), numbers(theirs["model." + key]), "%s, %s" % (name, field_name))
+    assert_same(report.residual_rms, numbers(theirs["residualRms"]), name + ", residual")
+    assert report.samples.tolist() == (numbers(theirs["samples"]) - 1).tolist()
+    assert report.at_bound == python_names(theirs["atBound"])
+    # Every structure tried, its own thresholds and dead zones, its held-out
+    # error; chosen and best 0-based.
+    candidates = report.candidates
+    for field_name, key in (("tau", "tau"), ("n_dec", "nDec"), ("weights", "weights"),
+                            ("held_out_rms", "heldOutRms"), ("held_out_rms_error", "heldOutRmsError")):
+        assert_same([getattr(c, field_name) for c in candidates], numbers(theirs[key]),
+                    "%s, candidates' %s" % (name, field_name))
+    assert [bool(c.failure) for c in candidates] == (numbers(theirs["failed"]) != 0).tolist()
+    counts = numbers(theirs["counts"]).reshape(-1, 2).T
+    assert [[c.r.size for c in candidates], [c.a.size for c in candidates]] == counts.tolist()
+    assert_same(np.concatenate([c.r for c in candidates]), numbers(theirs["candidateR"]), name + ", their r")
+    assert_same(np.concatenate([c.a for c in candidates]), numbers(theirs["candidateA"]), name + ", their a")
+    assert [report.chosen + 1, report.best + 1] == numbers(theirs["chosenBest"]).tolist()
+    # The verdict, its messages and warnings, each with fitCreep's identifier.
+    v = report.verdict
+    assert_same([v.noise, v.ratio, v.misfit, v.reversals, v.indistinguishable], numbers(theirs["verdict"]),
+                name + ", verdict")
+    assert v.messages == [m.replace("fitCreep: ", "fit_creep: ", 1) for m in listed(theirs["messages"])]
+    raised = [w.message for w in caught if issubclass(w.category, ct.ToolboxWarning)]
+    assert [w.identifier for w in raised] == listed(theirs["warnings"]) == identifiers
+    assert [str(w) for w in raised] == [m for m in v.messages if m.startswith("fit_creep: ")]
+
+
+@pytest.mark.parametrize("name", list(CREEP_REFUSED))
+def test_fit_creep_same_refusals_as_octave(octave_creep, name):
+    u, y, options, identifier = CREEP_REFUSED[name]
+    assert octave_creep[name].get("error") == identifier, octave_creep[name]
+    if identifier == "MyToolbox:fit:option":
+        with pytest.raises(TypeError, match=list(options)[0]) as raised:
+            ct.fit_creep(u, y, DT, **options)
+        assert not isinstance(raised.value, ct.ToolboxError)
+    else:
+        with pytest.raises(ct.ToolboxError) as raised:
+            ct.fit_creep(u, y, DT, **options)
+        assert raised.value.identifier == identifier
 
 
 # ---- simplex_fit against simplexFit ----
