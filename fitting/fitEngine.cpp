@@ -5,9 +5,10 @@
 //
 //   [job, progress] = fitEngine(kind, arguments...)   checks the arguments
 //                       of the fit `kind` ('logCreep', 'powCreep',
-//                       'simplexMap': those of fitLogCreep, fitPowCreep and
-//                       simplexFit) and starts it; progress is the option
-//                       'progress' (true unless given false)
+//                       'simplexMap', 'creep': those of fitLogCreep,
+//                       fitPowCreep, simplexFit and fitCreep) and starts it;
+//                       progress is the option 'progress' (true unless
+//                       given false)
 //   [done, share] = fitEngine('run', job, seconds)   works on it for about
 //                       that long, or until it is done
 //   [results...] = fitEngine('result', job)   the results of a job that is
@@ -25,10 +26,12 @@
 #include "cxxruntime.hpp"
 #include "gateway.hpp"
 #include "gridarguments.hpp"
+#include "creepsearch.hpp"
 #include "logcreepfit.hpp"
 #include "mapfit.hpp"
 #include "powcreepfit.hpp"
 
+#include <algorithm>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -284,6 +287,23 @@ struct Thresholds {
     std::vector<double> values() const { return given ? given->values() : fitting::defaultThresholds(range, int(n)); }
 };
 
+// The input's range, max(u) - min(u), from which the default structures
+// follow: a constant input is refused.
+double inputRange(const Record &rec)
+{
+    double low = rec.u[0], high = rec.u[0];
+    for (size_t j = 0; j < rec.N; ++j) {
+        low = rec.u[j] < low ? rec.u[j] : low;
+        high = rec.u[j] > high ? rec.u[j] : high;
+    }
+    if (!(high - low > 0.0))
+        raise(kNotExcitedId,
+              "Argument 1 (u) is constant (%s throughout): it moves no play operator, so no hysteresis follows from "
+              "the record; the play thresholds are derived from its range.",
+              number(rec.u[0]).c_str());
+    return high - low;
+}
+
 Thresholds checkedThresholds(const Option &o, const Record &rec)
 {
     Thresholds t = {nullptr, 8, 0.0, INFINITY};
@@ -294,17 +314,7 @@ Thresholds checkedThresholds(const Option &o, const Record &rec)
         for (size_t i = 0; i < t.n; ++i) t.smallest = o.data()[i] < t.smallest ? o.data()[i] : t.smallest;
         return t;
     }
-    double low = rec.u[0], high = rec.u[0];
-    for (size_t j = 0; j < rec.N; ++j) {
-        low = rec.u[j] < low ? rec.u[j] : low;
-        high = rec.u[j] > high ? rec.u[j] : high;
-    }
-    t.range = high - low;
-    if (!(t.range > 0.0))
-        raise(kNotExcitedId,
-              "Argument 1 (u) is constant (%s throughout): it moves no play operator, so no hysteresis follows from "
-              "the record; the play thresholds are derived from its range.",
-              number(rec.u[0]).c_str());
+    t.range = inputRange(rec);
     t.smallest = fitting::defaultThresholds(t.range, int(t.n))[0];
     return t;
 }
@@ -375,13 +385,19 @@ struct LogCreepArguments {
     double tau(size_t i) const { return o[LOG_TAU].given() ? o[LOG_TAU].data()[i] : defaultTau; }
     size_t candidates() const { return taus() * (o[LOG_NDEC].given() ? o[LOG_NDEC].size() : 1); }
     // Candidate c: every pair of the given tau and nDec, tau varying
-    // fastest, or each tau with its default decades.
+    // fastest, or each tau with its default decades; every play operator
+    // and creep element.
     fitting::LogCreepCandidate candidate(size_t c) const
     {
         const double t = tau(c % taus());
-        if (!o[LOG_NDEC].given()) return {t, fitting::defaultDecades(double(rec.N) * rec.dt, t)};
-        const double d = o[LOG_NDEC].data()[c / taus()];
-        return {t, d < 1e9 ? int(d) : 1000000000};
+        fitting::LogCreepCandidate k{t, fitting::defaultDecades(double(rec.N) * rec.dt, t), {}, {}};
+        if (o[LOG_NDEC].given()) {
+            const double d = o[LOG_NDEC].data()[c / taus()];
+            k.nDec = d < 1e9 ? int(d) : 1000000000;
+        }
+        for (size_t i = 0; i < r.n; ++i) k.plays.push_back(int(i));
+        for (size_t i = 0; i < nCreep; ++i) k.creep.push_back(int(i));
+        return k;
     }
     double holdout;
     size_t skip;
@@ -450,6 +466,97 @@ fitting::Job *newLogCreepFit(const LogCreepArguments &a)
     if (a.o[LOG_X0].given()) p.x0 = a.o[LOG_X0].values();
     p.skip = a.skip;
     p.holdout = a.holdout;
+    p.crossValidate = false;
+    return new fitting::LogCreepFit(std::move(p));
+}
+
+// ---- fitCreep ----
+
+const char *const kCreepOptions[] = {"r", "a", "tau", "nDec", "nPlay", "skip", "progress"};
+enum { CREEP_R, CREEP_A, CREEP_TAU, CREEP_NDEC, CREEP_NPLAY, CREEP_SKIP, CREEP_PROGRESS };
+
+struct CreepArguments {
+    Record rec;
+    fitting::LogCreepStructures structures;
+    size_t skip;
+    bool progress;
+};
+
+std::vector<int> integers(const Option &o)
+{
+    std::vector<int> v;
+    for (size_t i = 0; o.given() && i < o.size(); ++i) v.push_back(o.data()[i] < 1e9 ? int(o.data()[i]) : 1000000000);
+    return v;
+}
+
+CreepArguments checkedCreep(const Arguments &args, int nargs)
+{
+    CreepArguments a;
+    a.rec = checkedRecord(args, nargs);
+    const Options o = options(args.values, nargs, 3, kCreepOptions);
+    const Option &thresholds = o[CREEP_R];
+    if (thresholds.given())
+        requireOption(thresholds.all(finitePositive), thresholds, "positive finite play thresholds (input units)");
+    const Option &zones = o[CREEP_A], &taus = o[CREEP_TAU], &decades = o[CREEP_NDEC], &counts = o[CREEP_NPLAY];
+    if (zones.given())
+        requireOption(zones.all(finiteNonnegative), zones, "nonnegative finite creep dead zones (input units)");
+    if (taus.given())
+        requireOption(taus.size() > 0 && taus.all(finitePositive), taus,
+                      "one or more positive finite time constants (s)");
+    if (decades.given())
+        requireOption(decades.size() > 0 && decades.all(positiveInteger), decades, "one or more positive integers");
+    if (counts.given())
+        requireOption(counts.size() > 0 && counts.all(positiveInteger) && counts.all([](double v) { return v <= 64; }),
+                      counts, "one or more numbers of play operators from 1 to 64");
+    fitting::LogCreepSearch search;
+    search.range = inputRange(a.rec);
+    search.dt = a.rec.dt;
+    search.duration = double(a.rec.N) * a.rec.dt;
+    search.rGiven = thresholds.given();
+    search.aGiven = zones.given();
+    if (search.rGiven) search.r = thresholds.values();
+    if (search.aGiven) search.a = zones.values();
+    if (taus.given()) search.tau = taus.values();
+    search.nDec = integers(decades);
+    search.nPlay = integers(counts);
+    a.structures = fitting::logCreepStructures(search);
+    size_t weights = 0, maxDecades = 0;
+    std::vector<double> distinctTaus;
+    for (const fitting::LogCreepCandidate &k : a.structures.candidates) {
+        if (!(a.rec.dt / k.tau < 2.0))
+            raise(kUnstableId,
+                  "Option 'tau': tau = %s s with dt = %s s gives dt/tau = %s: the explicit Euler creep step of decade "
+                  "d multiplies by dt/(10^d*tau) and diverges once that reaches 2 (decade 0 first), so tau must "
+                  "exceed dt/2 = %s s; tau >= dt also keeps the step from overshooting.",
+                  number(k.tau).c_str(), number(a.rec.dt).c_str(), number(a.rec.dt / k.tau).c_str(),
+                  number(a.rec.dt / 2.0).c_str());
+        weights = size_t(k.weights()) > weights ? size_t(k.weights()) : weights;
+        maxDecades = size_t(k.nDec) > maxDecades ? size_t(k.nDec) : maxDecades;
+        if (std::find(distinctTaus.begin(), distinctTaus.end(), k.tau) == distinctTaus.end())
+            distinctTaus.push_back(k.tau);
+    }
+    // Each fold fits nine of the ten blocks.
+    a.skip = checkedSkip(o[CREEP_SKIP], a.rec.N, weights, "the largest candidate", 0.1);
+    a.progress = progressLines(o[CREEP_PROGRESS]);
+    checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), double(a.structures.r.size()),
+                                            double(a.structures.a.size()), double(a.structures.candidates.size()),
+                                            double(distinctTaus.size()), double(maxDecades)),
+                "the record, one regressor column per play operator and candidate creep sum, the simulated states");
+    return a;
+}
+
+fitting::Job *newCreepFit(const CreepArguments &a)
+{
+    fitting::LogCreepProblem p;
+    p.u.assign(a.rec.u, a.rec.u + a.rec.N);
+    p.y.assign(a.rec.y, a.rec.y + a.rec.N);
+    p.dt = a.rec.dt;
+    p.r = a.structures.r;
+    p.a = a.structures.a;
+    p.candidates = a.structures.candidates;
+    p.skip = a.skip;
+    p.holdout = 0.0;
+    p.crossValidate = p.candidates.size() > 1;
     return new fitting::LogCreepFit(std::move(p));
 }
 
@@ -659,8 +766,8 @@ void unlockRegistry()
 }
 #endif
 
-enum Kind { kLogCreep, kPowCreep, kSimplexMap, kKinds };
-const char *const kKindNames[kKinds] = {"logCreep", "powCreep", "simplexMap"};
+enum Kind { kLogCreep, kPowCreep, kSimplexMap, kCreep, kKinds };
+const char *const kKindNames[kKinds] = {"logCreep", "powCreep", "simplexMap", "creep"};
 
 // Each job in progress has a slot; its number names the slot and how many
 // jobs the slot held before, so that the number of a job that has ended
@@ -776,7 +883,8 @@ void stateResult(mxArray *plhs[], int slot, const std::vector<double> &x0, size_
 
 // [theta, atBound, output, summary, candidates, r, a, x0], summary being
 // [chosen outcome term residualRms residualMax converged skip] and each
-// column of candidates [tau nDec heldOutRms outcome term].
+// column of candidates [tau nDec heldOutRms outcome term heldOutRmsError
+// weights].
 void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
 {
     const fitting::LogCreepResult &res = fit.result();
@@ -788,17 +896,57 @@ void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
                               double(p.skip)};
     put(plhs, 3, std::vector<double>(summary, summary + 7));
     const size_t C = res.candidates.size();
-    double *c = createResult(plhs, 5, count_t(C), 4);
+    double *c = createResult(plhs, 7, count_t(C), 4);
     for (size_t k = 0; k < C; ++k) {
         const fitting::CandidateResult &q = res.candidates[k];
-        const double values[5] = {p.candidates[k].tau, double(p.candidates[k].nDec), q.heldOutRms, outcome(q.status),
-                                  double(q.status.term + 1)};
-        for (int i = 0; i < 5; ++i) c[5 * k + size_t(i)] = values[i];
+        const fitting::LogCreepCandidate &s = p.candidates[k];
+        const double values[7] = {s.tau,
+                                  double(s.nDec),
+                                  q.heldOutRms,
+                                  outcome(q.status),
+                                  double(q.status.term + 1),
+                                  q.heldOutRmsError,
+                                  double(s.weights())};
+        for (int i = 0; i < 7; ++i) c[7 * k + size_t(i)] = values[i];
     }
-    put(plhs, 5, p.r);
-    put(plhs, 6, p.a);
+    put(plhs, 5, res.r);
+    put(plhs, 6, res.a);
     const fitting::LogCreepCandidate &chosen = p.candidates[size_t(res.chosen)];
-    stateResult(plhs, 7, p.x0, p.r.size() + size_t(chosen.nDec) * p.a.size());
+    stateResult(plhs, 7, p.x0, res.r.size() + size_t(chosen.nDec) * res.a.size());
+}
+
+// fitCreep's: those of fitLogCreep, then [judge, allR, allA, plays,
+// zones], judge being [best withinError noise reversals]: the candidate of
+// the smallest held-out error, how many lie within one standard error of
+// it, the output's noise estimated from the record, and the input's
+// reversals by a tenth of its range; allR and allA the thresholds and dead
+// zones the candidates take theirs from, and plays and zones each
+// candidate's as a column of 0 and 1 over them.
+void creepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
+{
+    logCreepResults(plhs, fit);
+    const fitting::LogCreepResult &res = fit.result();
+    const fitting::LogCreepProblem &p = fit.problem();
+    double low = INFINITY, high = -INFINITY;
+    for (size_t j = p.skip; j < p.u.size(); ++j) {
+        low = fmin(low, p.u[j]);
+        high = fmax(high, p.u[j]);
+    }
+    const double judge[] = {double(res.best + 1), double(res.withinError),
+                            fitting::noiseLevel(p.y.data(), p.skip, p.y.size()),
+                            double(fitting::reversals(p.u.data() + p.skip, p.u.size() - p.skip, (high - low) / 10.0))};
+    put(plhs, 8, std::vector<double>(judge, judge + 4));
+    put(plhs, 9, p.r);
+    put(plhs, 10, p.a);
+    const size_t C = p.candidates.size();
+    double *plays = createResult(plhs, count_t(p.r.size()), count_t(C), 11);
+    double *zones = createResult(plhs, count_t(p.a.size()), count_t(C), 12);
+    for (size_t k = 0; k < C; ++k) {
+        for (size_t i = 0; i < p.r.size(); ++i) plays[k * p.r.size() + i] = 0.0;
+        for (size_t i = 0; i < p.a.size(); ++i) zones[k * p.a.size() + i] = 0.0;
+        for (int i : p.candidates[k].plays) plays[k * p.r.size() + size_t(i)] = 1.0;
+        for (int i : p.candidates[k].creep) zones[k * p.a.size() + size_t(i)] = 1.0;
+    }
 }
 
 // [theta, atBound, output, summary, search, r, x0], summary being
@@ -866,7 +1014,8 @@ void simplexMapResults(mxArray *plhs[], const fitting::SimplexMapFit &fit)
     }
 }
 
-const int kResultCounts[kKinds] = {8, 7, 9};
+const int kResultCounts[kKinds] = {8, 7, 9, 13};
+constexpr int kMostResults = 13;
 
 // ---- the commands ----
 
@@ -887,6 +1036,10 @@ void start(Kind kind, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]
         const PowCreepArguments a = checkedPowCreep(args, nrhs - 1);
         progress = a.progress;
         withinMemory([&] { job = newPowCreepFit(a); });
+    } else if (kind == kCreep) {
+        const CreepArguments a = checkedCreep(args, nrhs - 1);
+        progress = a.progress;
+        withinMemory([&] { job = newCreepFit(a); });
     } else {
         static const char *const gridNames[] = {"B", "N", "L", "U", "X", "Y"};
         const SimplexMapArguments a = checkedSimplexMap({prhs + 1, gridNames}, nrhs - 1);
@@ -938,9 +1091,11 @@ void finish(bool result, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prh
     if (!slot) raise(refusal.identifier, "%s", refusal.message.c_str());
     if (result) {
         // Every result slot the kind has, whatever the number asked for.
-        mxArray *out[9] = {};
+        mxArray *out[kMostResults] = {};
         if (slot->kind == kLogCreep)
             logCreepResults(out, static_cast<const fitting::LogCreepFit &>(*slot->job));
+        else if (slot->kind == kCreep)
+            creepResults(out, static_cast<const fitting::LogCreepFit &>(*slot->job));
         else if (slot->kind == kPowCreep)
             powCreepResults(out, static_cast<const fitting::PowCreepFit &>(*slot->job));
         else
@@ -957,13 +1112,15 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     char command[16] = "";
     if (nrhs < 1 || !mxIsChar(prhs[0]) || mxGetString(prhs[0], command, sizeof command) != 0)
         raise(kCallCountId, "%s",
-              "fitEngine takes a command first: 'logCreep', 'powCreep', 'simplexMap', 'run', 'result' or 'delete'.");
+              "fitEngine takes a command first: 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result' or "
+              "'delete'.");
     for (int kind = 0; kind < kKinds; ++kind)
         if (strcmp(command, kKindNames[kind]) == 0) return start(Kind(kind), nlhs, plhs, nrhs, prhs);
     if (strcmp(command, "run") == 0) return run(nlhs, plhs, nrhs, prhs);
     if (strcmp(command, "result") == 0 || strcmp(command, "delete") == 0)
         return finish(command[0] == 'r', nlhs, plhs, nrhs, prhs);
     raise(kValueId,
-          "Argument 1 (command) must be 'logCreep', 'powCreep', 'simplexMap', 'run', 'result' or 'delete'; got '%s'.",
+          "Argument 1 (command) must be 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result' or 'delete'; "
+          "got '%s'.",
           command);
 }

@@ -1,8 +1,18 @@
 // Identification of the log-creep model from a record: the weights w and
-// c of a given structure (play thresholds r, creep dead zones a) for each
-// candidate pair of tau and nDec, the candidate with the smallest output
-// error on a held-out part of the record, and that candidate fitted on
-// every sample used.
+// c of each candidate structure (a subset of the play thresholds r, a
+// subset of the creep dead zones a, tau and nDec), the candidate chosen by
+// its output error on held-out parts of the record, and that candidate
+// fitted on every sample used.
+//
+// Held out is either a fixed part of the record (blocks spread over it,
+// record.hpp), the candidate with the smallest error chosen; or, in turn,
+// each of the ten blocks, every candidate fitted on the nine others
+// (cross-validation): the mean of a candidate's ten squared errors and its
+// standard error then say how well it predicts and how surely, and the
+// candidate chosen is the one with the fewest weights among those whose
+// mean lies within one standard error of the best (the one-standard-error
+// rule), so that a structure the record cannot tell from a simpler one is
+// not taken.
 //
 // The states do not depend on the weights, so the record is simulated once
 // for every distinct tau (over the most decades any candidate with it
@@ -32,6 +42,8 @@ namespace fitting {
 struct LogCreepCandidate {
     double tau;
     int nDec;
+    std::vector<int> plays, creep; // indices into the problem's r and a
+    int weights() const { return 1 + int(plays.size()) + int(creep.size()); }
 };
 
 struct LogCreepProblem {
@@ -41,18 +53,23 @@ struct LogCreepProblem {
     std::vector<LogCreepCandidate> candidates;
     std::vector<double> x0; // the initial state, or empty for at rest
     size_t skip;
-    double holdout; // with several candidates, the fraction held out
+    double holdout;     // with several candidates, the fraction held out
+    bool crossValidate; // instead, each block held out in turn
 };
 
 struct CandidateResult {
-    double heldOutRms; // NaN with one candidate, Inf for one whose fit failed
+    double heldOutRms;      // NaN with one candidate, Inf for one whose fit failed
+    double heldOutRmsError; // cross-validated: the standard error of heldOutRms, else NaN
     Status status;
 };
 
 struct LogCreepResult {
     Status status; // of the fit returned
     int chosen = 0;
+    int best = 0;        // the candidate of the smallest held-out error
+    int withinError = 0; // cross-validated: the candidates within one standard error of the best
     std::vector<CandidateResult> candidates;
+    std::vector<double> r, a;   // the chosen candidate's thresholds and dead zones
     WeightFit weights;          // w then c, in the record's units
     std::vector<double> output; // the fitted model's output over the record
     double residualRms = 0.0, residualMax = 0.0;
@@ -70,7 +87,7 @@ public:
         const int C = int(p_.candidates.size());
         su_ = unitScale(p_.u.data(), N_);
         sy_ = unitScale(p_.y.data(), N_);
-        blocks_ = SampleBlocks(N_, p_.skip, C > 1 ? p_.holdout : 0.0);
+        blocks_ = SampleBlocks(N_, p_.skip, C > 1 && !p_.crossValidate ? p_.holdout : 0.0);
         rScaled_ = scaled(p_.r, su_);
         aScaled_ = scaled(p_.a, su_);
 
@@ -84,6 +101,17 @@ public:
             const int decades = int(logcreep::creepDecades(count_t(k.nDec), count_t(nCreep_)));
             if (decades > groups_[g].decades) groups_[g].decades = decades;
             groupOf_.push_back(int(g));
+            // Its creep sums, each a column that candidates of the same
+            // tau, decades and dead zone share.
+            std::vector<int> columns;
+            for (int element : k.creep) {
+                const CreepSum sum{int(g), decades, element};
+                size_t s = 0;
+                while (s < creepSums_.size() && !(creepSums_[s] == sum)) ++s;
+                if (s == creepSums_.size()) creepSums_.push_back(sum);
+                columns.push_back(int(s));
+            }
+            creepColumns_.push_back(std::move(columns));
         }
         if (groups_.empty()) groups_.push_back({1.0, 0, nPlay_, {}, {}, {}, {}});
         for (Group &g : groups_) {
@@ -98,10 +126,10 @@ public:
                                                 g.aRow.data(), g.qRow.data());
             g.columns.resize(M * kChunk);
         }
-        columns_ = 1 + nPlay_ + C * nCreep_ + 1;
+        columns_ = 1 + nPlay_ + int(creepSums_.size()) + 1;
         factors_.assign(SampleBlocks::kBlocks, RowFactor(columns_));
         row_.resize(size_t(columns_));
-        result_.candidates.assign(size_t(C), {C > 1 ? 0.0 : NAN, {}});
+        result_.candidates.assign(size_t(C), {C > 1 ? 0.0 : NAN, NAN, {}});
         passChunks_ = (N_ + kChunk - 1) / kChunk;
     }
 
@@ -150,6 +178,14 @@ private:
         int playRows;
         std::vector<double> state, aRow, qRow, columns;
     };
+    // A creep sum: element k of group g summed over its first decades.
+    struct CreepSum {
+        int group, decades, element;
+        bool operator==(const CreepSum &o) const
+        {
+            return group == o.group && decades == o.decades && element == o.element;
+        }
+    };
 
     // The next samples through every simulation, their regressor rows into
     // the factors of their blocks.
@@ -170,16 +206,12 @@ private:
             size_t col = 0;
             row_[col++] = uScaled_[j];
             for (int i = 0; i < nPlay_; ++i) row_[col++] = groups_[0].columns[j * M0 + size_t(i)];
-            for (size_t c = 0; c < p_.candidates.size(); ++c) {
-                const Group &g = groups_[size_t(groupOf_[c])];
-                const size_t M = g.state.size();
-                const double *creep = &g.columns[j * M + size_t(g.playRows)];
-                const int decades = int(logcreep::creepDecades(count_t(p_.candidates[c].nDec), count_t(nCreep_)));
-                for (int k = 0; k < nCreep_; ++k) {
-                    double sum = 0.0;
-                    for (int d = 0; d < decades; ++d) sum = sum + creep[size_t(d) * size_t(nCreep_) + size_t(k)];
-                    row_[col++] = sum;
-                }
+            for (const CreepSum &s : creepSums_) {
+                const Group &g = groups_[size_t(s.group)];
+                const double *creep = &g.columns[j * g.state.size() + size_t(g.playRows)];
+                double sum = 0.0;
+                for (int d = 0; d < s.decades; ++d) sum = sum + creep[size_t(d) * size_t(nCreep_) + size_t(s.element)];
+                row_[col++] = sum;
             }
             row_[col] = p_.y[sample] * sy_;
             factors_[size_t(blocks_.block(sample))].add(row_.data());
@@ -190,11 +222,45 @@ private:
     // The columns of candidate c in the factors, y last.
     std::vector<int> candidateColumns(int c) const
     {
-        std::vector<int> which;
-        for (int i = 0; i <= nPlay_; ++i) which.push_back(i);
-        for (int k = 0; k < nCreep_; ++k) which.push_back(1 + nPlay_ + c * nCreep_ + k);
+        std::vector<int> which{0};
+        for (int i : p_.candidates[size_t(c)].plays) which.push_back(1 + i);
+        for (int s : creepColumns_[size_t(c)]) which.push_back(1 + nPlay_ + s);
         which.push_back(columns_ - 1);
         return which;
+    }
+
+    // The parts each candidate is fitted on and scored on: the samples
+    // outside the held-out blocks and those in them, or with
+    // cross-validation each block with samples against all the others.
+    struct Fold {
+        RowFactor fitPart, heldOut;
+    };
+    std::vector<Fold> folds() const
+    {
+        std::vector<Fold> out;
+        if (!p_.crossValidate) {
+            out.push_back({merged(0), merged(1)});
+            return out;
+        }
+        // Merged from the blocks before and after each one, so that every
+        // fold costs two merges.
+        const int B = SampleBlocks::kBlocks;
+        std::vector<RowFactor> before(size_t(B) + 1, RowFactor(columns_)), after(size_t(B) + 1, RowFactor(columns_));
+        for (int b = 0; b < B; ++b) {
+            before[size_t(b) + 1] = before[size_t(b)];
+            before[size_t(b) + 1].absorb(factors_[size_t(b)]);
+        }
+        for (int b = B - 1; b >= 0; --b) {
+            after[size_t(b)] = after[size_t(b) + 1];
+            after[size_t(b)].absorb(factors_[size_t(b)]);
+        }
+        for (int b = 0; b < B; ++b) {
+            if (factors_[size_t(b)].rows() == 0) continue;
+            RowFactor rest = before[size_t(b)];
+            rest.absorb(after[size_t(b) + 1]);
+            out.push_back({rest, factors_[size_t(b)]});
+        }
+        return out;
     }
 
     RowFactor merged(int part) const // 0: outside the held-out blocks, 1: held out, 2: all
@@ -210,33 +276,61 @@ private:
         const int C = int(p_.candidates.size());
         int chosen = 0;
         if (C > 1) {
-            const RowFactor fitPart = merged(0), heldOut = merged(1);
-            const double heldCount = double(heldOut.rows());
-            int firstFailure = -1;
-            double best = INFINITY;
+            const std::vector<Fold> parts = folds();
+            const double F = double(parts.size());
+            // Each candidate's mean squared held-out error (scaled units)
+            // and its standard error over the folds.
+            std::vector<double> mean(size_t(C), INFINITY), spread(size_t(C), INFINITY);
+            int firstFailure = -1, best = -1;
             for (int c = 0; c < C; ++c) {
                 const std::vector<int> which = candidateColumns(c);
-                const WeightFit fit = fitWeights(columnFactor(fitPart.triangle(), which), {}, true);
                 CandidateResult &k = result_.candidates[size_t(c)];
-                k.status = fit.status;
-                if (!fit.status.ok()) {
+                std::vector<double> errors;
+                for (const Fold &f : parts) {
+                    const WeightFit fit = fitWeights(columnFactor(f.fitPart.triangle(), which), {}, true);
+                    if (!fit.status.ok()) {
+                        k.status = fit.status;
+                        break;
+                    }
+                    const double squares = squaredResidual(columnFactor(f.heldOut.triangle(), which), fit.theta);
+                    errors.push_back(squares / double(f.heldOut.rows()));
+                }
+                if (!k.status.ok()) {
                     k.heldOutRms = INFINITY;
                     if (firstFailure < 0) firstFailure = c;
                     continue;
                 }
-                const double squares = squaredResidual(columnFactor(heldOut.triangle(), which), fit.theta);
-                k.heldOutRms = sqrt(squares / heldCount) / sy_;
-                if (k.heldOutRms < best) {
-                    best = k.heldOutRms;
-                    chosen = c;
+                double sum = 0.0;
+                for (double e : errors) sum = sum + e;
+                mean[size_t(c)] = sum / F;
+                k.heldOutRms = sqrt(mean[size_t(c)]) / sy_;
+                if (p_.crossValidate) {
+                    double deviations = 0.0;
+                    for (double e : errors) deviations = deviations + (e - mean[size_t(c)]) * (e - mean[size_t(c)]);
+                    spread[size_t(c)] = F > 1.0 ? sqrt(deviations / (F - 1.0) / F) : INFINITY;
+                    // The RMS's standard error from the mean's, to first order.
+                    k.heldOutRmsError = spread[size_t(c)] / (2.0 * sqrt(mean[size_t(c)])) / sy_;
                 }
+                if (best < 0 || mean[size_t(c)] < mean[size_t(best)]) best = c;
             }
-            if (!(best < INFINITY)) {
-                result_.chosen = firstFailure;
+            if (best < 0) {
+                choose(firstFailure);
                 return noModel(result_.candidates[size_t(firstFailure)].status);
             }
+            result_.best = chosen = best;
+            if (p_.crossValidate) {
+                // The fewest weights within one standard error of the best;
+                // among as few, the smaller error.
+                const double limit = mean[size_t(best)] + spread[size_t(best)];
+                for (int c = 0; c < C; ++c) {
+                    if (!(mean[size_t(c)] <= limit)) continue;
+                    ++result_.withinError;
+                    const int w = p_.candidates[size_t(c)].weights(), wc = p_.candidates[size_t(chosen)].weights();
+                    if (w < wc || (w == wc && mean[size_t(c)] < mean[size_t(chosen)])) chosen = c;
+                }
+            }
         }
-        result_.chosen = chosen;
+        choose(chosen);
         WeightFit fit = fitWeights(columnFactor(merged(2).triangle(), candidateColumns(chosen)), {}, true);
         if (!fit.status.ok()) return noModel(fit.status);
         result_.status = fit.status;
@@ -244,11 +338,19 @@ private:
         result_.weights = std::move(fit);
     }
 
+    void choose(int c)
+    {
+        result_.chosen = c;
+        const LogCreepCandidate &k = p_.candidates[size_t(c)];
+        for (int i : k.plays) result_.r.push_back(p_.r[size_t(i)]);
+        for (int i : k.creep) result_.a.push_back(p_.a[size_t(i)]);
+    }
+
     // A fit that gives no model: its weights, output and residuals NaN.
     void noModel(const Status &why)
     {
         result_.status = why;
-        const Index K = 1 + nPlay_ + nCreep_;
+        const Index K = p_.candidates[size_t(result_.chosen)].weights();
         result_.weights.theta = Vector::Constant(K, NAN);
         result_.weights.bound.assign(size_t(K), false);
         result_.output.assign(N_, NAN);
@@ -259,18 +361,19 @@ private:
     void startOutput()
     {
         const LogCreepCandidate &k = p_.candidates[size_t(result_.chosen)];
-        decades_ = int(logcreep::creepDecades(count_t(k.nDec), count_t(nCreep_)));
-        const size_t creepRows = size_t(decades_) * size_t(nCreep_);
-        state_.assign(size_t(nPlay_) + creepRows, 0.0);
+        const size_t nPlay = result_.r.size(), nCreep = result_.a.size();
+        decades_ = int(logcreep::creepDecades(count_t(k.nDec), count_t(nCreep)));
+        const size_t creepRows = size_t(decades_) * nCreep;
+        state_.assign(nPlay + creepRows, 0.0);
         if (!p_.x0.empty()) state_.assign(p_.x0.begin(), p_.x0.begin() + long(state_.size()));
         aRow_.resize(creepRows);
         qRow_.resize(creepRows);
         if (creepRows)
-            logcreep::simulatorRowConstants(0, count_t(creepRows), count_t(nCreep_), p_.a.data(), k.tau, p_.dt,
+            logcreep::simulatorRowConstants(0, count_t(creepRows), count_t(nCreep), result_.a.data(), k.tau, p_.dt,
                                             aRow_.data(), qRow_.data());
         const Vector &theta = result_.weights.theta;
-        w_.assign(theta.data(), theta.data() + nPlay_ + 1);
-        c_.assign(theta.data() + nPlay_ + 1, theta.data() + theta.size());
+        w_.assign(theta.data(), theta.data() + nPlay + 1);
+        c_.assign(theta.data() + nPlay + 1, theta.data() + theta.size());
         result_.output.assign(N_, 0.0);
     }
 
@@ -280,7 +383,8 @@ private:
         simd::run<logcreep::SimulatorSteps>(simd::fastestPath(), count_t(n), p_.u.data() + outputPosition_,
                                             state_.data(), (double *)nullptr, result_.output.data() + outputPosition_,
                                             (const double *)w_.data(), (const double *)c_.data(), count_t(decades_),
-                                            count_t(nPlay_), count_t(nCreep_), p_.r.data(), aRow_.data(), qRow_.data());
+                                            count_t(result_.r.size()), count_t(result_.a.size()), result_.r.data(),
+                                            aRow_.data(), qRow_.data());
         outputPosition_ += n;
     }
 
@@ -307,6 +411,8 @@ private:
     std::vector<double> rScaled_, aScaled_, uScaled_, row_;
     std::vector<Group> groups_;
     std::vector<int> groupOf_;
+    std::vector<CreepSum> creepSums_;
+    std::vector<std::vector<int>> creepColumns_; // per candidate, indices into creepSums_
     std::vector<RowFactor> factors_;
     size_t position_ = 0, outputPosition_ = 0, passChunks_ = 0, unitsDone_ = 0;
     bool solved_ = false;

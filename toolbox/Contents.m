@@ -15,6 +15,7 @@
 %   powCreepOutput - Output of the power-creep model from its simulated states.
 %
 % Identification (from a measured record of input and output)
+%   fitCreep       - Identify a creep model from a record, choosing its structure.
 %   fitLogCreep    - Identify the log-creep model from a measured record.
 %   fitPowCreep    - Identify the power-creep model from a measured record.
 %   fitEngine      - The compiled core of the fits (call the fit functions instead).

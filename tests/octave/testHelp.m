@@ -24,6 +24,7 @@ examples = {
     'powCreepOutput', {'y', [1 1.025]},                       {'simPowCreep'}
     'fitLogCreep',    {'w', [0.1 0.05 0.02], 'c', 0.03},      {'simLogCreep', 'fitEngine'}
     'fitPowCreep',    {'w', [0.1 0.05 0.02]},                 {'simPowCreep', 'fitEngine'}
+    'fitCreep',       {'structure', [0 0.01 2], 'w', [0.1 0.05 0.02]}, {'simLogCreep', 'fitEngine'}
     'simCreep',       {'y', [14 14.145], 'y1', 14, 's', [2; 0.725], 'y2', 14.145}, {'simLogCreep'}
     'invCreep',       {'U', [2 2.5], 's', 1.5, 'y', [4 5], 'U2', [2 3]}, {'invLogCreep', 'invLogCreepLimited', 'simLogCreep'}
     'creepState',     {'s', 0.95, 's2', 0.95},                {'simPowCreep'}

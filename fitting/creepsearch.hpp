@@ -1,0 +1,148 @@
+// What fitCreep adds to the log-creep fit: the structures it searches, and
+// what it judges a record and a model by.
+//
+// The structures are subsets of one set of play thresholds and one set of
+// creep dead zones, so that one simulation of the record serves them all
+// (logcreepfit.hpp): thresholds j*S/n below the input's range R for n of
+// 4, 8 or 16 operators spread over S = R/2 or S = R (all of them multiples
+// of R/32 up to R/2 and of R/16 above), dead zones {0} or {0, z} with z one
+// of R/16, R/8 and R/4, two time constants half a decade apart, and each
+// with its default decades and one fewer.
+#ifndef TOOLBOX_FITTING_CREEPSEARCH_HPP
+#define TOOLBOX_FITTING_CREEPSEARCH_HPP
+
+#include "logcreepfit.hpp"
+#include "record.hpp"
+
+#include <algorithm>
+#include <math.h>
+#include <vector>
+
+namespace fitting {
+
+// The candidates' common thresholds and dead zones, and the candidates.
+struct LogCreepStructures {
+    std::vector<double> r, a;
+    std::vector<LogCreepCandidate> candidates;
+};
+
+// What the search varies; an empty list takes the defaults. Given
+// thresholds or dead zones (rGiven, aGiven; possibly none) are the only set
+// of their kind.
+struct LogCreepSearch {
+    double range = 0.0, dt = 0.0, duration = 0.0;
+    bool rGiven = false, aGiven = false;
+    std::vector<double> r, a, tau;
+    std::vector<int> nPlay, nDec;
+};
+
+// Sets of values as indices into their union, which is sorted: each set
+// keeps its own order.
+inline std::vector<std::vector<int>> asIndices(const std::vector<std::vector<double>> &sets, std::vector<double> &all)
+{
+    for (const std::vector<double> &set : sets) all.insert(all.end(), set.begin(), set.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::vector<std::vector<int>> out;
+    for (const std::vector<double> &set : sets) {
+        out.emplace_back();
+        for (double v : set) out.back().push_back(int(std::lower_bound(all.begin(), all.end(), v) - all.begin()));
+    }
+    return out;
+}
+
+// A given set as the union itself, in its own order.
+inline std::vector<std::vector<int>> givenSet(const std::vector<double> &set, std::vector<double> &all)
+{
+    all = set;
+    std::vector<int> indices;
+    for (size_t i = 0; i < set.size(); ++i) indices.push_back(int(i));
+    return {indices};
+}
+
+inline LogCreepStructures logCreepStructures(const LogCreepSearch &s)
+{
+    LogCreepStructures out;
+    std::vector<std::vector<int>> plays, zones;
+    if (s.rGiven) {
+        plays = givenSet(s.r, out.r);
+    } else {
+        std::vector<std::vector<double>> sets;
+        for (int n : s.nPlay.empty() ? std::vector<int>{4, 8, 16} : s.nPlay)
+            for (double spread : {0.5, 1.0}) {
+                sets.emplace_back();
+                for (int j = 1; j <= n && double(j) * spread / double(n) < 1.0; ++j)
+                    sets.back().push_back(double(j) * spread / double(n) * s.range);
+            }
+        plays = asIndices(sets, out.r);
+    }
+    if (s.aGiven) {
+        zones = givenSet(s.a, out.a);
+    } else {
+        std::vector<std::vector<double>> sets{{0.0}};
+        for (double share : {1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0}) sets.push_back({0.0, share * s.range});
+        zones = asIndices(sets, out.a);
+    }
+    const std::vector<double> taus = s.tau.empty() ? std::vector<double>{10.0 * s.dt, 10.0 * sqrt(10.0) * s.dt} : s.tau;
+    for (double tau : taus) {
+        std::vector<int> decades = s.nDec;
+        if (decades.empty()) {
+            const int d = defaultDecades(s.duration, tau);
+            decades.push_back(d);
+            if (d > 1) decades.push_back(d - 1);
+        }
+        for (int nDec : decades)
+            for (const std::vector<int> &p : plays)
+                for (const std::vector<int> &z : zones) out.candidates.push_back({tau, nDec, p, z});
+    }
+    return out;
+}
+
+// The noise of a record's output, estimated from the record itself: the
+// second differences of a smooth signal sampled finely are far below its
+// noise, and those of white noise of deviation sigma have deviation
+// sigma*sqrt(6); the median of their magnitudes, robust to the few
+// samples where the output turns sharply, divided by 0.6745 (the median
+// magnitude of a unit normal) gives that deviation.
+inline double noiseLevel(const double *y, size_t first, size_t N)
+{
+    if (N < first + 3) return NAN;
+    std::vector<double> d;
+    d.reserve(N - first - 2);
+    for (size_t j = first + 1; j + 1 < N; ++j) d.push_back(fabs((y[j + 1] - y[j]) - (y[j] - y[j - 1])));
+    const size_t mid = d.size() / 2;
+    std::nth_element(d.begin(), d.begin() + long(mid), d.end());
+    double median = d[mid];
+    if (d.size() % 2 == 0) {
+        const double below = *std::max_element(d.begin(), d.begin() + long(mid));
+        median = (below + median) / 2.0;
+    }
+    return median / 0.6744897501960817 / sqrt(6.0);
+}
+
+// How often the input turns back by at least `swing` after moving that far
+// the other way: the reversals that show a hysteresis loop.
+inline size_t reversals(const double *u, size_t N, double swing)
+{
+    size_t count = 0;
+    int direction = 0; // of the last move of at least swing
+    double low = N ? u[0] : 0.0, high = low;
+    for (size_t j = 1; j < N; ++j) {
+        low = u[j] < low ? u[j] : low;
+        high = u[j] > high ? u[j] : high;
+        if (direction <= 0 && u[j] - low >= swing) {
+            count += direction < 0;
+            direction = 1;
+            high = u[j];
+        } else if (direction >= 0 && high - u[j] >= swing) {
+            count += direction > 0;
+            direction = -1;
+            low = u[j];
+        }
+    }
+    return count;
+}
+
+} // namespace fitting
+
+#endif

@@ -1,0 +1,120 @@
+function testFitCreep(modules)
+%TESTFITCREEP  fitCreep judged on simulated stages that are not the
+%   toolbox's models (trueStage): on a stage log-creep models suit, the
+%   model it chooses with no options compensates a raster as well as
+%   fitLogCreep's default or better, on a long and on a short, noisy
+%   record and whatever candidate list narrows it; it estimates the
+%   sensor noise from the record and raises no warning there. A stage it
+%   cannot represent gives MyToolbox:fit:misfit; a record without
+%   reversals MyToolbox:fit:notExcited; a dt in milliseconds
+%   MyToolbox:fit:dt. The report lists every candidate and the one chosen
+%   lies within one standard error of the best. Refused options raise
+%   their identifiers.
+%   testFitCreep(MODULES) needs simLogCreep, invLogCreep and fitEngine
+%   among the listed modules (default: those compiled on the path).
+if nargin < 1
+    modules = builtModules();
+end
+if ~all(ismember({'simLogCreep', 'invLogCreep', 'fitEngine'}, modules))
+    fprintf('testFitCreep: simLogCreep, invLogCreep and fitEngine are not all among %s\n', ...
+        strjoin(modules, ', '));
+    return
+end
+dt = 1e-3;
+reversals = [0 100 8 93 17 84 26 76 35 67 43 58 50 0];
+records = {
+    % label, record, noise (um), tracking RMS no worse than (um)
+    'long record, 5 nm', triangleWithHolds(dt, reversals, 100, 1), 0.005, 0.018
+    'short record, 50 nm', triangleWithHolds(dt, reversals, 100, 0.05), 0.05, 0.013
+    };
+for k = 1:size(records, 1)
+    [label, u, noise, goal] = records{k, :};
+    y = trueStage('log', u, dt) + noise * seededNoise(numel(u), k);
+    lastwarn('');
+    [model, report] = fitCreep(u, y, dt, 'progress', false);
+    assert(isempty(lastwarn()), '%s: warning "%s"', label, lastwarn());
+    assert(strcmp(model.family, 'log') && model.M == model.nPlay + model.nDec * model.nCreep, label);
+    reference = fitLogCreep(u, y, dt, 'progress', false);
+    [ours, theirs] = deal(trackingRms(model, 'log'), trackingRms(reference, 'log'));
+    assert(ours <= goal && ours <= theirs, '%s: tracking %.4g um, fitLogCreep''s %.4g, goal %.4g', ...
+        label, ours, theirs, goal);
+    v = report.verdict;
+    assert(abs(v.noise / noise - 1) < 0.1, '%s: noise estimated %.4g, true %.4g', label, v.noise, noise);
+    assert(~v.misfit && v.ratio < 2 && v.reversals >= 10, '%s: verdict', label);
+    % The one returned is within one standard error of the best, with no
+    % more weights.
+    [best, chosen] = deal(report.candidates(report.best), report.candidates(report.chosen));
+    assert(chosen.heldOutRms <= best.heldOutRms + 2 * best.heldOutRmsError + eps && ...
+        chosen.weights <= best.weights, '%s: the choice', label);
+    % Every candidate has a held-out error and its standard error, or a
+    % reason why it gives no model.
+    failed = isinf([report.candidates.heldOutRms]);
+    assert(numel(report.candidates) == 96 && all(isfinite([report.candidates(~failed).heldOutRmsError])) && ...
+        all(~cellfun(@isempty, {report.candidates(failed).failure})), label);
+    assert(isequal(model.r, report.candidates(report.chosen).r), label);
+    % Narrowed to a long candidate list, the choice still compensates.
+    narrowed = fitCreep(u, y, dt, 'tau', [0.002 0.005 0.01 0.02], 'nDec', [2 3], 'nPlay', [8 16], ...
+        'progress', false);
+    assert(trackingRms(narrowed, 'log') <= 1.3 * goal, '%s: narrowed, tracking %.4g um', label, ...
+        trackingRms(narrowed, 'log'));
+end
+
+% A stage whose loops close at 0 V: its memory is erased there, which no
+% log-creep model at rest reproduces.
+u = triangleWithHolds(dt, reversals, 100, 0.2);
+y = trueStage('closing', u, dt) + 0.005 * seededNoise(numel(u), 3);
+[~, report] = expectWarning('MyToolbox:fit:misfit', u, y, dt);
+assert(report.verdict.misfit && report.verdict.ratio > 5, 'closing stage: ratio %g', report.verdict.ratio);
+% One sweep up: no reversal.
+u = linspace(0, 10, 400);
+expectWarning('MyToolbox:fit:notExcited', u, 0.1 * u + 0.001 * seededNoise(400, 4), dt, 'nPlay', 4);
+% A record of 20 s at 1 kHz given with dt in milliseconds.
+u = triangleWithHolds(dt, [0 10 2 8 0], 20, 0.5);
+expectWarning('MyToolbox:fit:dt', u, trueStage('log', u, dt), 1, 'nPlay', 4);
+
+u = triangleWithHolds(dt, [0 10 2 8 0], 20, 0.2);
+y = trueStage('log', u, dt);
+refusals = {
+    % options, identifier
+    {'nPlay', 0}, 'MyToolbox:arg:value'
+    {'nPlay', 65}, 'MyToolbox:arg:value'
+    {'nPlay', 2.5}, 'MyToolbox:arg:value'
+    {'a', -1}, 'MyToolbox:arg:value'
+    {'tau', 1e-4}, 'MyToolbox:fit:unstable'
+    {'holdout', 0.3}, 'MyToolbox:fit:option'
+    {'skip', numel(u) - 5}, 'MyToolbox:fit:tooShort'
+    };
+for k = 1:size(refusals, 1)
+    [options, identifier] = refusals{k, :};
+    try
+        fitCreep(u, y, dt, options{:});
+        error('testFitCreep:noError', 'option %s: no error', options{1});
+    catch err
+        assert(strcmp(err.identifier, identifier), 'option %s: %s "%s"', options{1}, err.identifier, ...
+            err.message);
+    end
+end
+fprintf('testFitCreep: passed\n');
+end
+
+function [model, report] = expectWarning(identifier, varargin)
+% fitCreep(varargin{:}) raises the warning identifier (which Octave prints)
+% and lists it in its verdict.
+lastwarn('');
+[model, report] = fitCreep(varargin{:}, 'progress', false);
+[~, id] = lastwarn();
+assert(strcmp(id, identifier), 'expected warning %s, got "%s"', identifier, id);
+assert(any(cellfun(@(m) ~isempty(strfind(m, 'fitCreep: ')), report.verdict.messages)), identifier);
+end
+
+function e = trackingRms(model, kind)
+% The RMS error of the stage compensated by the model over the raster of
+% the demo (lines of 11 um at 2 Hz after a lead-in), at a control rate of
+% 5 kHz, five times the record's.
+dtc = 2e-4;
+t = 0:dtc:6.5 - dtc;
+yd = 2 * min(1, t / 0.5) + 11 * (1 - abs(mod(max(0, t - 1.5) * 4, 2) - 1));
+U = invLogCreep(numel(yd), dtc, model.r, model.a, model.w, model.c, model.nDec, model.tau, ...
+    model.nPlay, model.nCreep, zeros(model.M, 1), yd);
+e = sqrt(mean((trueStage(kind, U, dtc) - yd) .^ 2));
+end

@@ -1,0 +1,185 @@
+function [model, report] = fitCreep(varargin)
+%FITCREEP  Identify a creep model from a record, choosing its structure.
+%   [model, report] = fitCreep(u, y, dt) fits log-creep models of many
+%   structures to a measured record (the input u that drove the stage, the
+%   output y measured at the same samples, the sample time dt), chooses
+%   one by how well it predicts parts of the record it was not fitted on,
+%   and says how good the chosen model is: the sensor noise estimated from
+%   the record, the residual against it, and warnings where the record or
+%   the model falls short.
+%   [model, report] = fitCreep(u, y, dt, name, value, ...) narrows the
+%   search by name.
+%
+%   Arguments (real double; u and y are vectors, rows or columns):
+%     u       input record, N samples, in input units (for a piezo stage: V).
+%     y       output record, N samples, in output units (e.g. um), finite.
+%     dt      sample time of the record, scalar, in seconds.
+%
+%   Options (name-value pairs; each narrows the search to the values
+%   given):
+%     'r'      the play thresholds, positive, input units ([]: none).
+%              Default: searched, see below.
+%     'nPlay'  numbers of play operators to try (1 to 64). Default [4 8 16].
+%     'a'      the creep dead zones, nonnegative, input units ([]: none).
+%              Default: searched.
+%     'tau'    time constants of decade 0 to try, in seconds. Default
+%              10*dt and 10*sqrt(10)*dt.
+%     'nDec'   numbers of decades to try. Default: for each tau every
+%              decade up to the record's duration N*dt, and one fewer.
+%     'skip'   samples at the start left out of the fit (default 0).
+%     'progress'  false: no progress lines.
+%
+%   The search: with R = max(u) - min(u) the input's range, n play
+%   thresholds j*S/n (j = 1 ... n, below R) for each n of 'nPlay' and each
+%   spread S of R/2 and R; creep dead zones [0] or [0 z] for z = R/16, R/8
+%   and R/4; each tau with each nDec. All of them take their thresholds
+%   and dead zones from one set, which the record is simulated over once,
+%   so that the whole search costs little more than one fit (about 0.1 s
+%   for 60,000 samples). Each structure is fitted to the record with each
+%   tenth of the samples used held out in turn (ten-fold
+%   cross-validation), which gives the mean of its ten held-out squared
+%   errors and the standard error of that mean. The model returned has the
+%   structure with the fewest weights whose mean lies within one standard
+%   error of the smallest: structures the record cannot tell apart give
+%   the simplest, and the report says so. That structure is then fitted
+%   on every sample used.
+%
+%   Results:
+%     model   struct with the fields family ('log'), dt, r, a, nDec, tau,
+%             nPlay, nCreep, M, w and c, named as the arguments of
+%             simLogCreep and invLogCreep (and as fitLogCreep returns
+%             them). tau is in seconds: the model runs at any step, so
+%             pass the control loop's own dt to the compensator.
+%     report  struct with the fields of fitLogCreep's report (output,
+%             residualRms, residualMax, samples, boundActive, atBound,
+%             structure), and
+%               candidates   struct array of every structure tried: r, a,
+%                            tau, nDec, weights (their number),
+%                            heldOutRms and heldOutRmsError (the
+%                            cross-validated RMS error and its standard
+%                            error; Inf for one that failed), failure;
+%               chosen, best the indices into candidates of the structure
+%                            returned and of the one with the smallest
+%                            held-out error;
+%               verdict      struct: noise (the output's noise, estimated
+%                            from its second differences), ratio
+%                            (residualRms/noise), misfit (true when the
+%                            ratio exceeds 2), reversals (how often the
+%                            input turns back by a tenth of its range),
+%                            indistinguishable (how many structures lie
+%                            within one standard error of the best; more
+%                            than one means the record cannot tell them
+%                            apart), messages (a cell of the warnings
+%                            raised and of the notes below).
+%
+%   Notes:
+%     Warnings (each with its identifier, so that warning('off', id)
+%     silences it): MyToolbox:fit:misfit when the residual is more than
+%     twice the noise (the model misses part of the stage's behaviour);
+%     MyToolbox:fit:notExcited when the input turns back by a tenth of its
+%     range fewer than twice (hysteresis shows only in reversals), or when
+%     the slowest creep decade chosen is slower than the record is long;
+%     MyToolbox:fit:dt when dt is above 0.01 s or the record longer than a
+%     day, which suggests dt in another unit than seconds. The fit itself
+%     is that of fitLogCreep (the compiled fitEngine): the same weights'
+%     constraints, memory in proportion to the record, the same bits in
+%     MATLAB, Octave and Python and on Linux and Windows.
+%     Errors: as fitLogCreep's.
+%
+%   Example:
+%     % A stage with two play operators and creep, recorded at 1 kHz while
+%     % the input sweeps back and forth; its thresholds are known, and the
+%     % search finds its dead zones, tau and decades: a = 0, tau = 10*dt,
+%     % nDec = 2.
+%     dt = 1e-3; t = (0:3999) * dt;
+%     u = 10 * (1 - cos(2 * pi * t)) .* (1 - t / 5);
+%     X = simLogCreep(4001, dt, [2.5 5], 0, 2, 0.01, 2, 1, zeros(4, 1), u);
+%     y = logCreepOutput(X, u, [0.1 0.05 0.02], 0.03, 2);
+%     [m, report] = fitCreep(u, y, dt, 'r', [2.5 5]);
+%     structure = [m.a, m.tau, m.nDec]   % [0 0.01 2]
+%     w = round(m.w * 1e6) / 1e6         % [0.1 0.05 0.02]
+%
+%   See also fitLogCreep, fitPowCreep, simLogCreep, invLogCreep.
+
+results = runFit('fitCreep', 'creep', 13, varargin);
+[theta, atBound, output, summary, candidates, r, a, x0, judge, allR, allA, plays, zones] = results{:};
+[chosen, outcome, term, skip] = deal(summary(1), summary(2), summary(3), summary(7));
+u = varargin{1};
+if outcome ~= 0
+    [identifier, message] = fitFailureMessage(outcome, term, u, r, a);
+    error(identifier, '%s', message);
+end
+nPlay = numel(r);
+nCreep = numel(a);
+tau = candidates(1, chosen);
+nDec = candidates(2, chosen);
+dt = varargin{3};
+model = struct('family', 'log', 'dt', dt, 'r', r, 'a', a, 'nDec', nDec, 'tau', tau, 'nPlay', nPlay, ...
+    'nCreep', nCreep, 'M', nPlay + nDec * nCreep, 'w', theta(1:nPlay + 1), 'c', theta(nPlay + 2:end));
+
+names = [arrayfun(@(i) sprintf('w(%d)', i), 1:nPlay + 1, 'UniformOutput', false), ...
+    arrayfun(@(k) sprintf('c(%d)', k), 1:nCreep, 'UniformOutput', false)];
+report = fitReport(output, summary(4), summary(5), skip + 1:numel(output), names(atBound ~= 0));
+report.structure = struct('r', r, 'a', a, 'tau', tau, 'nDec', nDec, 'x0', x0);
+C = size(candidates, 2);
+report.candidates = struct('r', cell(1, C), 'a', [], 'tau', [], 'nDec', [], 'weights', [], ...
+    'heldOutRms', [], 'heldOutRmsError', [], 'failure', '');
+for k = 1:C
+    kr = allR(plays(:, k) ~= 0);
+    ka = allA(zones(:, k) ~= 0);
+    failure = '';
+    if candidates(4, k) ~= 0
+        [~, failure] = fitFailureMessage(candidates(4, k), candidates(5, k), u, kr, ka);
+    end
+    report.candidates(k) = struct('r', kr, 'a', ka, 'tau', candidates(1, k), 'nDec', candidates(2, k), ...
+        'weights', candidates(7, k), 'heldOutRms', candidates(3, k), ...
+        'heldOutRmsError', candidates(6, k), 'failure', failure);
+end
+report.chosen = chosen;
+report.best = judge(1);
+report.verdict = verdict(report, judge, model, numel(u) * dt);
+end
+
+function v = verdict(report, judge, model, duration)
+v.noise = judge(3);
+v.ratio = report.residualRms / v.noise;
+v.misfit = v.ratio > 2;
+v.reversals = judge(4);
+v.indistinguishable = judge(2);
+v.messages = {};
+if v.misfit
+    v.messages{end + 1} = say('MyToolbox:fit:misfit', ['fitCreep: the model''s residual, %.3g RMS, is ' ...
+        '%.3g times the noise estimated from the record (%.3g): the model misses part of the ' ...
+        'stage''s behaviour.'], report.residualRms, v.ratio, v.noise);
+end
+if v.reversals < 2
+    v.messages{end + 1} = say('MyToolbox:fit:notExcited', ['fitCreep: the input turns back by a ' ...
+        'tenth of its range %d times; hysteresis shows in such reversals, and a record with fewer ' ...
+        'than 2 determines the play operators poorly.'], v.reversals);
+end
+slowest = 10 ^ (model.nDec - 1) * model.tau;
+if model.nCreep > 0 && slowest > duration
+    v.messages{end + 1} = say('MyToolbox:fit:notExcited', ['fitCreep: the slowest creep decade ' ...
+        '(%.3g s) is slower than the record is long (%.3g s), which cannot show it.'], slowest, duration);
+end
+if model.dt > 0.01 || duration > 86400
+    v.messages{end + 1} = say('MyToolbox:fit:dt', ['fitCreep: dt = %g s makes the record %.3g s long; ' ...
+        'stage records are sampled at 100 Hz or faster and last minutes. Is dt in seconds?'], ...
+        model.dt, duration);
+end
+if v.indistinguishable > 1
+    text = sprintf(['%d structures lie within one standard error of the best held-out error: ' ...
+        'the record cannot tell them apart, so the one with the fewest weights was taken.'], ...
+        v.indistinguishable);
+    if report.chosen == report.best
+        text = sprintf(['%d structures lie within one standard error of the best held-out error; ' ...
+            'the best has the fewest weights among them.'], v.indistinguishable);
+    end
+    v.messages{end + 1} = text;
+end
+end
+
+function text = say(identifier, format, varargin)
+text = sprintf(format, varargin{:});
+warning(identifier, '%s', text);
+end
