@@ -2,9 +2,9 @@
 // must give the same bits (the case runner runs each job to its end and
 // takes its results): log-creep fits of seeded records with the default
 // structure, candidates on a held-out part, a state not at rest, skipped
-// samples, a threshold the record never reaches, and refused options; and
-// a power-creep fit without play operators (the linear model, no drift);
-// and map fits (no pow there): on 1-D to 3-D grids with points outside,
+// samples, a threshold the record never reaches, and refused options;
+// fitCreep's structure searches; a power-creep fit without play operators
+// (the linear model, no drift); and map fits (no pow there): on 1-D to 3-D grids with points outside,
 // weights, lambda candidates, samples that leave combinations open, one
 // cell of eight dimensions, and refused samples.
 // The power-creep fits with operators follow each platform's pow; the
@@ -90,6 +90,10 @@ void fitEngineCases(CaseList &cases)
     cases.push_back(fit("fitEngine logCreep, an unstable creep step", "logCreep", u, y, {text("tau"), scalar(3e-4)}));
     cases.push_back(fit("fitEngine logCreep, an unknown option", "logCreep", u, y, {text("tau0"), scalar(1)}));
     cases.push_back(fit("fitEngine powCreep, no play operators", "powCreep", u, y, {text("r"), row({})}, 7));
+    cases.push_back(fit("fitEngine creep, the default search", "creep", u, y, {}, 13));
+    cases.push_back(fit("fitEngine creep, narrowed, no creep elements", "creep", u, y,
+                        {text("nPlay"), row({2, 4}), text("a"), row({}), text("tau"), row({0.003, 0.01})}, 13));
+    cases.push_back(fit("fitEngine creep, no play operator counted", "creep", u, y, {text("nPlay"), scalar(0)}, 13));
     for (int k = 0; k < 5; ++k) {
         record(values, 300 + values.count(900), u, y);
         cases.push_back(fit("fitEngine logCreep, seeded record " + std::to_string(k), "logCreep", u, y,
