@@ -475,9 +475,12 @@ fitting::Job *newLogCreepFit(const LogCreepArguments &a)
 const char *const kCreepOptions[] = {"r", "a", "tau", "nDec", "nPlay", "skip", "progress"};
 enum { CREEP_R, CREEP_A, CREEP_TAU, CREEP_NDEC, CREEP_NPLAY, CREEP_SKIP, CREEP_PROGRESS };
 
+// No object that owns memory lives while a check may raise: the search's
+// structures are built where they are summed up, and again for the job.
 struct CreepArguments {
     Record rec;
-    fitting::LogCreepStructures structures;
+    Options o;
+    double range;
     size_t skip;
     bool progress;
 };
@@ -489,15 +492,54 @@ std::vector<int> integers(const Option &o)
     return v;
 }
 
+fitting::LogCreepStructures creepStructures(const CreepArguments &a)
+{
+    const Option &thresholds = a.o[CREEP_R], &zones = a.o[CREEP_A], &taus = a.o[CREEP_TAU];
+    fitting::LogCreepSearch search;
+    search.range = a.range;
+    search.dt = a.rec.dt;
+    search.duration = double(a.rec.N) * a.rec.dt;
+    search.rGiven = thresholds.given();
+    search.aGiven = zones.given();
+    if (search.rGiven) search.r = thresholds.values();
+    if (search.aGiven) search.a = zones.values();
+    if (taus.given()) search.tau = taus.values();
+    search.nDec = integers(a.o[CREEP_NDEC]);
+    search.nPlay = integers(a.o[CREEP_NPLAY]);
+    return fitting::logCreepStructures(search);
+}
+
+// What the checks need of the structures.
+struct CreepSearchSize {
+    double thresholds, zones, candidates, taus, weights, maxDecades;
+    double unstableTau; // the first tau with dt/tau >= 2, or NaN
+};
+
+CreepSearchSize creepSearchSize(const CreepArguments &a)
+{
+    const fitting::LogCreepStructures s = creepStructures(a);
+    CreepSearchSize size = {double(s.r.size()), double(s.a.size()), double(s.candidates.size()), 0, 0, 0, NAN};
+    std::vector<double> distinctTaus;
+    for (const fitting::LogCreepCandidate &k : s.candidates) {
+        if (!(a.rec.dt / k.tau < 2.0) && isnan(size.unstableTau)) size.unstableTau = k.tau;
+        size.weights = fmax(size.weights, double(k.weights()));
+        size.maxDecades = fmax(size.maxDecades, double(k.nDec));
+        if (std::find(distinctTaus.begin(), distinctTaus.end(), k.tau) == distinctTaus.end())
+            distinctTaus.push_back(k.tau);
+    }
+    size.taus = double(distinctTaus.size());
+    return size;
+}
+
 CreepArguments checkedCreep(const Arguments &args, int nargs)
 {
     CreepArguments a;
     a.rec = checkedRecord(args, nargs);
-    const Options o = options(args.values, nargs, 3, kCreepOptions);
-    const Option &thresholds = o[CREEP_R];
+    a.o = options(args.values, nargs, 3, kCreepOptions);
+    const Option &thresholds = a.o[CREEP_R], &zones = a.o[CREEP_A], &taus = a.o[CREEP_TAU];
+    const Option &decades = a.o[CREEP_NDEC], &counts = a.o[CREEP_NPLAY];
     if (thresholds.given())
         requireOption(thresholds.all(finitePositive), thresholds, "positive finite play thresholds (input units)");
-    const Option &zones = o[CREEP_A], &taus = o[CREEP_TAU], &decades = o[CREEP_NDEC], &counts = o[CREEP_NPLAY];
     if (zones.given())
         requireOption(zones.all(finiteNonnegative), zones, "nonnegative finite creep dead zones (input units)");
     if (taus.given())
@@ -508,52 +550,34 @@ CreepArguments checkedCreep(const Arguments &args, int nargs)
     if (counts.given())
         requireOption(counts.size() > 0 && counts.all(positiveInteger) && counts.all([](double v) { return v <= 64; }),
                       counts, "one or more numbers of play operators from 1 to 64");
-    fitting::LogCreepSearch search;
-    search.range = inputRange(a.rec);
-    search.dt = a.rec.dt;
-    search.duration = double(a.rec.N) * a.rec.dt;
-    search.rGiven = thresholds.given();
-    search.aGiven = zones.given();
-    if (search.rGiven) search.r = thresholds.values();
-    if (search.aGiven) search.a = zones.values();
-    if (taus.given()) search.tau = taus.values();
-    search.nDec = integers(decades);
-    search.nPlay = integers(counts);
-    a.structures = fitting::logCreepStructures(search);
-    size_t weights = 0, maxDecades = 0;
-    std::vector<double> distinctTaus;
-    for (const fitting::LogCreepCandidate &k : a.structures.candidates) {
-        if (!(a.rec.dt / k.tau < 2.0))
-            raise(kUnstableId,
-                  "Option 'tau': tau = %s s with dt = %s s gives dt/tau = %s: the explicit Euler creep step of decade "
-                  "d multiplies by dt/(10^d*tau) and diverges once that reaches 2 (decade 0 first), so tau must "
-                  "exceed dt/2 = %s s; tau >= dt also keeps the step from overshooting.",
-                  number(k.tau).c_str(), number(a.rec.dt).c_str(), number(a.rec.dt / k.tau).c_str(),
-                  number(a.rec.dt / 2.0).c_str());
-        weights = size_t(k.weights()) > weights ? size_t(k.weights()) : weights;
-        maxDecades = size_t(k.nDec) > maxDecades ? size_t(k.nDec) : maxDecades;
-        if (std::find(distinctTaus.begin(), distinctTaus.end(), k.tau) == distinctTaus.end())
-            distinctTaus.push_back(k.tau);
-    }
+    a.range = inputRange(a.rec);
+    const CreepSearchSize size = creepSearchSize(a);
+    if (!isnan(size.unstableTau))
+        raise(kUnstableId,
+              "Option 'tau': tau = %s s with dt = %s s gives dt/tau = %s: the explicit Euler creep step of decade "
+              "d multiplies by dt/(10^d*tau) and diverges once that reaches 2 (decade 0 first), so tau must "
+              "exceed dt/2 = %s s; tau >= dt also keeps the step from overshooting.",
+              number(size.unstableTau).c_str(), number(a.rec.dt).c_str(), number(a.rec.dt / size.unstableTau).c_str(),
+              number(a.rec.dt / 2.0).c_str());
     // Each fold fits nine of the ten blocks.
-    a.skip = checkedSkip(o[CREEP_SKIP], a.rec.N, weights, "the largest candidate", 0.1);
-    a.progress = progressLines(o[CREEP_PROGRESS]);
-    checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), double(a.structures.r.size()),
-                                            double(a.structures.a.size()), double(a.structures.candidates.size()),
-                                            double(distinctTaus.size()), double(maxDecades)),
+    a.skip = checkedSkip(a.o[CREEP_SKIP], a.rec.N, size_t(size.weights), "the largest candidate", 0.1);
+    a.progress = progressLines(a.o[CREEP_PROGRESS]);
+    checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), size.thresholds, size.zones, size.candidates, size.taus,
+                                            size.maxDecades),
                 "the record, one regressor column per play operator and candidate creep sum, the simulated states");
     return a;
 }
 
 fitting::Job *newCreepFit(const CreepArguments &a)
 {
+    fitting::LogCreepStructures s = creepStructures(a);
     fitting::LogCreepProblem p;
     p.u.assign(a.rec.u, a.rec.u + a.rec.N);
     p.y.assign(a.rec.y, a.rec.y + a.rec.N);
     p.dt = a.rec.dt;
-    p.r = a.structures.r;
-    p.a = a.structures.a;
-    p.candidates = a.structures.candidates;
+    p.r = std::move(s.r);
+    p.a = std::move(s.a);
+    p.candidates = std::move(s.candidates);
     p.skip = a.skip;
     p.holdout = 0.0;
     p.crossValidate = p.candidates.size() > 1;

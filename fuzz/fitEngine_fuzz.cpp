@@ -9,6 +9,7 @@
 #include "gridmodel.hpp"
 #include "harness.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -258,6 +259,93 @@ Expectation expectLogCreep(const Call &call)
     return e;
 }
 
+const std::vector<const char *> kCreepOptions = {"r", "a", "tau", "nDec", "nPlay", "skip", "progress"};
+
+// The union of value sets, as fitCreep's search draws its structures from
+// one set of thresholds and one of dead zones.
+size_t unionSize(std::vector<double> all)
+{
+    std::sort(all.begin(), all.end());
+    return size_t(std::unique(all.begin(), all.end()) - all.begin());
+}
+
+// fitCreep's search: the candidates' thresholds (given, or n of each
+// 'nPlay' count j*S/n below the input's range R for S = R/2 and R), dead
+// zones (given, or [0] and [0 z] for z = R/16, R/8, R/4), tau (given, or
+// 10*dt and 10*sqrt(10)*dt) and decades (given, or each tau's default and
+// one fewer); each tenth of the samples held out in turn. The structure
+// chosen, and with it the weights' count, follows from the data.
+Expectation expectCreep(const Call &call)
+{
+    Expectation e;
+    Rules rules(call, e);
+    std::vector<const mxArray *> o;
+    if (!expectRecordAndOptions(call, rules, e, kCreepOptions, o)) return e;
+    const mxArray *u = call.args[0];
+    const double dt = values(call.args[2])[0];
+    const size_t N = count(u);
+    if (o[0] && optionFault(e, !all(o[0], finitePositive))) return e;
+    if (o[1] && optionFault(e, !all(o[1], finiteNonnegative))) return e;
+    if (o[2] && optionFault(e, !(count(o[2]) > 0 && all(o[2], finitePositive)))) return e;
+    if (o[3] && optionFault(e, !(count(o[3]) > 0 && all(o[3], positiveInteger)))) return e;
+    if (o[4] && optionFault(e, !(count(o[4]) > 0 && all(o[4], [](double v) { return positiveInteger(v) && v <= 64; }))))
+        return e;
+    double low = values(u)[0], high = low;
+    for (size_t i = 0; i < N; ++i) {
+        low = std::fmin(low, values(u)[i]);
+        high = std::fmax(high, values(u)[i]);
+    }
+    const double R = high - low;
+    // Its message names u.
+    if (!(R > 0)) {
+        e.faults.push_back({kNotExcitedId, 1});
+        return e;
+    }
+    std::vector<double> thresholds;
+    size_t sets = 1, mostPlays = 0;
+    if (o[0]) {
+        thresholds.assign(values(o[0]), values(o[0]) + count(o[0]));
+        mostPlays = count(o[0]);
+    } else {
+        const std::vector<double> counts =
+            o[4] ? std::vector<double>(values(o[4]), values(o[4]) + count(o[4])) : std::vector<double>{4, 8, 16};
+        sets = 2 * counts.size();
+        for (double n : counts)
+            for (double spread : {0.5, 1.0}) {
+                size_t m = 0;
+                for (int j = 1; j <= int(n) && j * spread / n < 1.0; ++j, ++m) thresholds.push_back(j * spread / n * R);
+                mostPlays = std::max(mostPlays, m);
+            }
+    }
+    const size_t nR = o[0] ? count(o[0]) : unionSize(thresholds);
+    const size_t nA = o[1] ? count(o[1]) : 4, zoneSets = o[1] ? 1 : 4, mostZones = o[1] ? count(o[1]) : 2;
+    const std::vector<double> taus = o[2] ? std::vector<double>(values(o[2]), values(o[2]) + count(o[2]))
+                                          : std::vector<double>{10 * dt, 10 * std::sqrt(10.0) * dt};
+    size_t candidates = 0;
+    double maxDecades = 0;
+    for (double tau : taus) {
+        if (optionFault(e, !(dt / tau < 2), kUnstableId)) return e;
+        const double own = std::fmax(1, std::floor(std::log10(N * dt / tau) + 1e-9) + 1);
+        const size_t decades = o[3] ? count(o[3]) : (own > 1 ? 2 : 1);
+        candidates += decades * sets * zoneSets;
+        maxDecades = std::fmax(maxDecades, o[3] ? *std::max_element(values(o[3]), values(o[3]) + count(o[3])) : own);
+    }
+    maxDecades = std::fmin(maxDecades, 1e9);
+    if (!expectSkip(e, o[5], N, 1 + mostPlays + mostZones, 0.1)) return e;
+    if (!expectProgress(e, o[6])) return e;
+    const double columns = 2.0 + double(nR) + double(candidates) * double(nA);
+    const double states = double(unionSize(taus)) * (double(nR) + maxDecades * double(nA));
+    expectMemory(e, 32.0 * double(N) + 13 * factorBytes(columns) + 8 * states * 4099);
+    if (!e.faults.empty()) return e;
+    // Each candidate takes ten fits of up to its weights' columns.
+    e.tooCostly = columns * columns * 13 + states * 4096 + double(candidates) * 10 * 8000 > kMaxWork;
+    const uint64_t any = fuzz::kAnyCount, C = candidates;
+    const uint64_t shapes[13][2] = {{1, any}, {1, any}, {1, N},  {1, 7},  {7, C},  {1, any}, {1, any},
+                                    {any, 1}, {1, 4},   {1, nR}, {1, nA}, {nR, C}, {nA, C}};
+    for (int k = 0; k < std::max(call.nlhs, 1) && k < 13; ++k) rules.result(shapes[k][0], shapes[k][1]);
+    return e;
+}
+
 const std::vector<const char *> kPowOptions = {"r", "b", "p", "fitDrift", "x0", "skip", "progress"};
 
 Expectation expectPowCreep(const Call &call)
@@ -400,11 +488,13 @@ void fit(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 const char *const kLogCreep = "logCreep";
 const char *const kPowCreep = "powCreep";
 const char *const kSimplexMap = "simplexMap";
+const char *const kCreep = "creep";
 
 const fuzz::Module kModules[] = {
     {"fitEngine (logCreep)", {"u", "y", "dt"}, expectLogCreep, fit<&kLogCreep>},
     {"fitEngine (powCreep)", {"u", "y", "dt"}, expectPowCreep, fit<&kPowCreep>},
     {"fitEngine (simplexMap)", {"B", "N", "L", "U", "X", "Y"}, expectSimplexMap, fit<&kSimplexMap>},
+    {"fitEngine (creep)", {"u", "y", "dt"}, expectCreep, fit<&kCreep>},
 };
 
 } // namespace

@@ -302,7 +302,9 @@ void run(const Module &m, const uint8_t *data, size_t size)
     const Expectation e = m.expect(Call{c.nlhs, c.nrhs, c.args.get()});
     if (e.faults.empty() && e.tooCostly) return;
     for (const Shape &r : e.results)
-        if (e.faults.empty() && (unsigned __int128)r.rows * r.cols > kMaxResultElements) return;
+        if (e.faults.empty() && r.rows != kAnyCount && r.cols != kAnyCount &&
+            (unsigned __int128)r.rows * r.cols > kMaxResultElements)
+            return;
 
     std::vector<std::vector<uint8_t>> before;
     for (int i = 0; i < c.nrhs; ++i) before.push_back(storageOf(c.args[i]));
@@ -344,7 +346,8 @@ void run(const Module &m, const uint8_t *data, size_t size)
         }
         if (!r || !mxIsDouble(r) || mxIsComplex(r) || mxIsSparse(r))
             fail(m, c, e, "result " + std::to_string(k + 1) + " is missing or not a real double array", nullptr);
-        if (mxGetM(r) != e.results[k].rows || mxGetN(r) != e.results[k].cols)
+        if ((e.results[k].rows != kAnyCount && mxGetM(r) != e.results[k].rows) ||
+            (e.results[k].cols != kAnyCount && mxGetN(r) != e.results[k].cols))
             fail(m, c, e,
                  "result " + std::to_string(k + 1) + " is " + std::to_string(mxGetM(r)) + "-by-" +
                      std::to_string(mxGetN(r)),
@@ -436,7 +439,9 @@ void Rules::limits(int lower, int upper)
 
 void Rules::result(uint64_t rows, uint64_t cols)
 {
-    if (rows > kMaxDimension || cols > kMaxDimension || (unsigned __int128)rows * cols > kMaxDimension)
+    if (rows == kAnyCount || cols == kAnyCount)
+        e_.results.push_back({rows, cols});
+    else if (rows > kMaxDimension || cols > kMaxDimension || (unsigned __int128)rows * cols > kMaxDimension)
         sizeFault();
     else
         e_.results.push_back({rows, cols});

@@ -39,6 +39,9 @@ struct Fault {
 struct Shape {
     uint64_t rows, cols;
 };
+// A result dimension that the call's data decide rather than its sizes
+// (a fit's chosen structure): any count is taken.
+constexpr uint64_t kAnyCount = ~uint64_t(0);
 
 // What the documentation says of a call. With faults, the call raises one
 // of them and changes no argument. Without, it returns `results` in the
