@@ -5,7 +5,9 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-set(TOOLBOX_GTEST_DISCOVERY TEST_PREFIX windows. DISCOVERY_TIMEOUT 60)
+# Listing a program's tests under Wine took more than 60 s once while the
+# Linux and sanitizer builds loaded every core.
+set(TOOLBOX_GTEST_DISCOVERY TEST_PREFIX windows. DISCOVERY_TIMEOUT 300)
 set(TOOLBOX_TEST_PREFIX windows.)
 
 # Creating the Wine prefix takes a while: it is done once while building,
