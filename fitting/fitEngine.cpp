@@ -386,15 +386,18 @@ struct LogCreepArguments {
     size_t candidates() const { return taus() * (o[LOG_NDEC].given() ? o[LOG_NDEC].size() : 1); }
     // Candidate c: every pair of the given tau and nDec, tau varying
     // fastest, or each tau with its default decades; every play operator
-    // and creep element.
+    // and creep element. The checks take tau and nDec alone, so that no
+    // candidate's lists live while one may raise.
+    double candidateTau(size_t c) const { return tau(c % taus()); }
+    int candidateDecades(size_t c) const
+    {
+        if (!o[LOG_NDEC].given()) return fitting::defaultDecades(double(rec.N) * rec.dt, candidateTau(c));
+        const double d = o[LOG_NDEC].data()[c / taus()];
+        return d < 1e9 ? int(d) : 1000000000;
+    }
     fitting::LogCreepCandidate candidate(size_t c) const
     {
-        const double t = tau(c % taus());
-        fitting::LogCreepCandidate k{t, fitting::defaultDecades(double(rec.N) * rec.dt, t), {}, {}};
-        if (o[LOG_NDEC].given()) {
-            const double d = o[LOG_NDEC].data()[c / taus()];
-            k.nDec = d < 1e9 ? int(d) : 1000000000;
-        }
+        fitting::LogCreepCandidate k{candidateTau(c), candidateDecades(c), {}, {}};
         for (size_t i = 0; i < r.n; ++i) k.plays.push_back(int(i));
         for (size_t i = 0; i < nCreep; ++i) k.creep.push_back(int(i));
         return k;
@@ -421,15 +424,14 @@ LogCreepArguments checkedLogCreep(const Arguments &args, int nargs)
     if (decades.given())
         requireOption(decades.size() > 0 && decades.all(positiveInteger), decades, "one or more positive integers");
     for (size_t c = 0; c < a.candidates(); ++c) {
-        const fitting::LogCreepCandidate k = a.candidate(c);
-        const double dt = a.rec.dt;
-        if (a.nCreep >= 1 && !(dt / k.tau < 2.0))
+        const double tau = a.candidateTau(c), dt = a.rec.dt;
+        if (a.nCreep >= 1 && !(dt / tau < 2.0))
             raise(kUnstableId,
                   "Option 'tau': tau = %s s with dt = %s s gives dt/tau = %s: the explicit Euler creep step of decade "
                   "d multiplies by dt/(10^d*tau) and diverges once that reaches 2 (decade 0 first), so tau must "
                   "exceed dt/2 = %s s; tau >= dt also keeps the step from overshooting.",
-                  number(k.tau).c_str(), number(dt).c_str(), number(dt / k.tau).c_str(), number(dt / 2.0).c_str());
-        checkInitialState(a.o[LOG_X0], a.r.n + size_t(k.nDec) * a.nCreep,
+                  number(tau).c_str(), number(dt).c_str(), number(dt / tau).c_str(), number(dt / 2.0).c_str());
+        checkInitialState(a.o[LOG_X0], a.r.n + size_t(a.candidateDecades(c)) * a.nCreep,
                           "M = nPlay + nDec*nCreep, a state laid out as for simLogCreep");
     }
     a.holdout = 0.3;
@@ -447,7 +449,7 @@ LogCreepArguments checkedLogCreep(const Arguments &args, int nargs)
     a.progress = progressLines(a.o[LOG_PROGRESS]);
     double maxDecades = 0.0;
     if (a.nCreep > 0)
-        for (size_t c = 0; c < a.candidates(); ++c) maxDecades = fmax(maxDecades, double(a.candidate(c).nDec));
+        for (size_t c = 0; c < a.candidates(); ++c) maxDecades = fmax(maxDecades, double(a.candidateDecades(c)));
     checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), double(a.r.n), double(a.nCreep), double(a.candidates()),
                                             double(a.taus()), maxDecades),
                 "the record, one regressor column per play operator and candidate creep sum, the simulated states");
