@@ -8,11 +8,13 @@ function fit_bench(which, implementation)
 %     3  fitLogCreep, 12 candidate structures (tau x nDec), 600,000 samples
 %     4  fitPowCreep, default, 60,000 samples
 %     5  fitPowCreep, default, 600,000 samples
+%     6  fitCreep, the default search (96 structures), 60,000 samples
+%     7  fitCreep, the default search, 600,000 samples
 %   fit_bench(WHICH, 'reference') runs the plain-code fit the toolbox had
 %   before its compiled core (tests/octave/reference) on the same record.
 %   Run each case in a fresh Octave, so that the peak memory is its own,
 %   with the toolbox on the path, e.g. from the top folder after a build:
-%     for c in 1 2 3 4 5; do octave-cli --eval "addpath('build/toolbox', 'bench'); fit_bench($c)"; done
+%     for c in 1 2 3 4 5 6 7; do octave-cli --eval "addpath('build/toolbox', 'bench'); fit_bench($c)"; done
 if nargin < 2
     implementation = 'compiled';
 end
@@ -23,6 +25,8 @@ cases = {
     'LogCreep', 60, {'tau', [5e-4 1e-3 2e-3 4e-3], 'nDec', [3 4 5]}
     'PowCreep', 6, {'progress', false}
     'PowCreep', 60, {'progress', false}
+    'Creep', 6, {'progress', false}
+    'Creep', 60, {'progress', false}
     };
 [kind, seconds, options] = cases{which, :};
 [u, y, dt] = stageRecord(seconds);
