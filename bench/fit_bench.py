@@ -2,10 +2,10 @@
 
     /usr/bin/python3 bench/fit_bench.py build [case ...]
 
-For each case of bench/fit_bench.m (1 to 5) and of bench/simplexFit_bench.m
+For each case of bench/fit_bench.m (1 to 7) and of bench/simplexFit_bench.m
 (m1 to m4; default: all), Octave makes the record or the samples, saves
 them and fits them, and this script fits the same with fit_log_creep,
-fit_pow_creep or simplex_fit and prints both times, their ratio and
+fit_pow_creep, fit_creep or simplex_fit and prints both times, their ratio and
 whether the two gave the same bits (they run the same compiled core).
 """
 import os
@@ -18,7 +18,7 @@ import time
 import numpy as np
 
 CASES = {"1": ("log", {}), "2": ("log", {}), "3": ("log", {"tau": [5e-4, 1e-3, 2e-3, 4e-3], "n_dec": [3, 4, 5]}),
-         "4": ("pow", {}), "5": ("pow", {}), "m1": ("map", {}), "m2": ("map", {}), "m3": ("map", {}),
+         "4": ("pow", {}), "5": ("pow", {}), "6": ("creep", {}), "7": ("creep", {}), "m1": ("map", {}), "m2": ("map", {}), "m3": ("map", {}),
          "m4": ("map", {})}
 
 
@@ -51,7 +51,7 @@ def main():
         else:
             u, y, dt = saved["u"].ravel(), saved["y"].ravel(), float(saved["dt"])
             count = u.size
-            fit = ct.fit_log_creep if kind == "log" else ct.fit_pow_creep
+            fit = {"log": ct.fit_log_creep, "pow": ct.fit_pow_creep, "creep": ct.fit_creep}[kind]
             started = time.perf_counter()
             _, report = fit(u, y, dt, **options)
         seconds = time.perf_counter() - started
