@@ -34,8 +34,8 @@ function [model, report] = fitCreep(varargin)
 %   spread S of R/2 and R; creep dead zones [0] or [0 z] for z = R/16, R/8
 %   and R/4; each tau with each nDec. All of them take their thresholds
 %   and dead zones from one set, which the record is simulated over once,
-%   so that the whole search costs little more than one fit (about 0.1 s
-%   for 60,000 samples). Each structure is fitted to the record with each
+%   so that the whole search takes about 0.15 s for 60,000 samples (the
+%   one structure of fitLogCreep 0.02 s). Each structure is fitted to the record with each
 %   tenth of the samples used held out in turn (ten-fold
 %   cross-validation), which gives the mean of its ten held-out squared
 %   errors and the standard error of that mean. The model returned has the
