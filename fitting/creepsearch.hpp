@@ -12,18 +12,23 @@
 #define TOOLBOX_FITTING_CREEPSEARCH_HPP
 
 #include "logcreepfit.hpp"
+#include "powcreepfit.hpp"
 #include "record.hpp"
 
 #include <algorithm>
 #include <math.h>
+#include <memory>
 #include <vector>
 
 namespace fitting {
 
-// The candidates' common thresholds and dead zones, and the candidates.
+// The candidates' common thresholds and dead zones, and the candidates;
+// and the thresholds of the power-creep candidate (indices into r): the
+// most operators spread over R/2, or those given.
 struct LogCreepStructures {
     std::vector<double> r, a;
     std::vector<LogCreepCandidate> candidates;
+    std::vector<int> powPlays;
 };
 
 // What the search varies; an empty list takes the defaults. Given
@@ -66,15 +71,19 @@ inline LogCreepStructures logCreepStructures(const LogCreepSearch &s)
     std::vector<std::vector<int>> plays, zones;
     if (s.rGiven) {
         plays = givenSet(s.r, out.r);
+        out.powPlays = plays[0];
     } else {
         std::vector<std::vector<double>> sets;
+        size_t most = 0;
         for (int n : s.nPlay.empty() ? std::vector<int>{4, 8, 16} : s.nPlay)
             for (double spread : {0.5, 1.0}) {
+                if (spread == 0.5 && (sets.empty() || size_t(n) > sets[most].size())) most = sets.size();
                 sets.emplace_back();
                 for (int j = 1; j <= n && double(j) * spread / double(n) < 1.0; ++j)
                     sets.back().push_back(double(j) * spread / double(n) * s.range);
             }
         plays = asIndices(sets, out.r);
+        out.powPlays = plays[most];
     }
     if (s.aGiven) {
         zones = givenSet(s.a, out.a);
@@ -142,6 +151,57 @@ inline size_t reversals(const double *u, size_t N, double swing)
     }
     return count;
 }
+
+// fitCreep's whole search: the power-creep fits first (b and p searched
+// on every sample used, the weights then scored on the blocks at them),
+// then the log-creep fit, which scores its candidates on the same blocks
+// and chooses among them and the power-creep ones together. A power-creep
+// candidate counts b and p among its parameters.
+class CreepSearch : public Job {
+public:
+    CreepSearch(LogCreepProblem log, std::vector<PowCreepProblem> pows) : log_(std::move(log))
+    {
+        for (PowCreepProblem &p : pows) {
+            p.crossValidate = true;
+            pows_.emplace_back(new PowCreepFit(std::move(p)));
+        }
+    }
+
+    double progress() const override
+    {
+        const double parts = double(pows_.size()) + 1.0;
+        if (logFit_) return (double(pows_.size()) + logFit_->progress()) / parts;
+        return (double(next_) + (next_ < pows_.size() ? pows_[next_]->progress() : 0.0)) / parts;
+    }
+    const LogCreepFit &logFit() const { return *logFit_; }
+    const PowCreepFit &powFit(size_t i) const { return *pows_[i]; }
+    size_t powFits() const { return pows_.size(); }
+
+protected:
+    bool step() override
+    {
+        if (next_ < pows_.size()) {
+            if (pows_[next_]->advance(0.0)) ++next_;
+            return false;
+        }
+        if (!logFit_) {
+            for (const std::unique_ptr<PowCreepFit> &f : pows_) {
+                const PowCreepResult &r = f->result();
+                log_.rivals.push_back({r.status.ok() ? r.score.status : r.status, r.score.mean, r.score.spread,
+                                       int(r.weights.theta.size()) + 2});
+            }
+            logFit_.reset(new LogCreepFit(std::move(log_)));
+            return false;
+        }
+        return logFit_->advance(0.0);
+    }
+
+private:
+    LogCreepProblem log_;
+    std::vector<std::unique_ptr<PowCreepFit>> pows_;
+    size_t next_ = 0;
+    std::unique_ptr<LogCreepFit> logFit_;
+};
 
 } // namespace fitting
 

@@ -513,14 +513,15 @@ fitting::LogCreepStructures creepStructures(const CreepArguments &a)
 
 // What the checks need of the structures.
 struct CreepSearchSize {
-    double thresholds, zones, candidates, taus, weights, maxDecades;
+    double thresholds, zones, candidates, taus, weights, maxDecades, powPlays;
     double unstableTau; // the first tau with dt/tau >= 2, or NaN
 };
 
 CreepSearchSize creepSearchSize(const CreepArguments &a)
 {
     const fitting::LogCreepStructures s = creepStructures(a);
-    CreepSearchSize size = {double(s.r.size()), double(s.a.size()), double(s.candidates.size()), 0, 0, 0, NAN};
+    CreepSearchSize size = {
+        double(s.r.size()), double(s.a.size()), double(s.candidates.size()), 0, 0, 0, double(s.powPlays.size()), NAN};
     std::vector<double> distinctTaus;
     for (const fitting::LogCreepCandidate &k : s.candidates) {
         if (!(a.rec.dt / k.tau < 2.0) && isnan(size.unstableTau)) size.unstableTau = k.tau;
@@ -562,10 +563,12 @@ CreepArguments checkedCreep(const Arguments &args, int nargs)
               number(size.unstableTau).c_str(), number(a.rec.dt).c_str(), number(a.rec.dt / size.unstableTau).c_str(),
               number(a.rec.dt / 2.0).c_str());
     // Each fold fits nine of the ten blocks.
-    a.skip = checkedSkip(a.o[CREEP_SKIP], a.rec.N, size_t(size.weights), "the largest candidate", 0.1);
+    a.skip = checkedSkip(a.o[CREEP_SKIP], a.rec.N, size_t(fmax(size.weights, 1.0 + size.powPlays)),
+                         "the largest candidate", 0.1);
     a.progress = progressLines(a.o[CREEP_PROGRESS]);
     checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), size.thresholds, size.zones, size.candidates, size.taus,
-                                            size.maxDecades),
+                                            size.maxDecades) +
+                    fitting::PowCreepFit::bytes(double(a.rec.N), size.powPlays),
                 "the record, one regressor column per play operator and candidate creep sum, the simulated states");
     return a;
 }
@@ -573,6 +576,18 @@ CreepArguments checkedCreep(const Arguments &args, int nargs)
 fitting::Job *newCreepFit(const CreepArguments &a)
 {
     fitting::LogCreepStructures s = creepStructures(a);
+    fitting::PowCreepProblem pow;
+    pow.u.assign(a.rec.u, a.rec.u + a.rec.N);
+    pow.y.assign(a.rec.y, a.rec.y + a.rec.N);
+    pow.dt = a.rec.dt;
+    for (int i : s.powPlays) pow.r.push_back(s.r[size_t(i)]);
+    pow.x0.assign(pow.r.size(), 0.0);
+    pow.skip = a.skip;
+    pow.search = true;
+    pow.startGiven = false;
+    // The search's start grid and twenty steps: a second on six seconds at
+    // 10 kHz, under 20 s on a minute.
+    pow.maxEvaluations = 50;
     fitting::LogCreepProblem p;
     p.u.assign(a.rec.u, a.rec.u + a.rec.N);
     p.y.assign(a.rec.y, a.rec.y + a.rec.N);
@@ -582,8 +597,10 @@ fitting::Job *newCreepFit(const CreepArguments &a)
     p.candidates = std::move(s.candidates);
     p.skip = a.skip;
     p.holdout = 0.0;
-    p.crossValidate = p.candidates.size() > 1;
-    return new fitting::LogCreepFit(std::move(p));
+    p.crossValidate = true;
+    std::vector<fitting::PowCreepProblem> pows;
+    pows.push_back(std::move(pow));
+    return new fitting::CreepSearch(std::move(p), std::move(pows));
 }
 
 // ---- fitPowCreep ----
@@ -911,7 +928,8 @@ void stateResult(mxArray *plhs[], int slot, const std::vector<double> &x0, size_
 // [chosen outcome term residualRms residualMax converged skip] and each
 // column of candidates [tau nDec heldOutRms outcome term heldOutRmsError
 // weights].
-void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
+// Every slot of logCreepResults but the candidates'.
+void logModelResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
 {
     const fitting::LogCreepResult &res = fit.result();
     const fitting::LogCreepProblem &p = fit.problem();
@@ -921,6 +939,17 @@ void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
                               res.residualRms,        res.residualMax,     res.weights.converged ? 1.0 : 0.0,
                               double(p.skip)};
     put(plhs, 3, std::vector<double>(summary, summary + 7));
+    put(plhs, 5, res.r);
+    put(plhs, 6, res.a);
+    const fitting::LogCreepCandidate &chosen = p.candidates[size_t(res.chosen)];
+    stateResult(plhs, 7, p.x0, res.r.size() + size_t(chosen.nDec) * res.a.size());
+}
+
+void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
+{
+    const fitting::LogCreepResult &res = fit.result();
+    const fitting::LogCreepProblem &p = fit.problem();
+    logModelResults(plhs, fit);
     const size_t C = res.candidates.size();
     double *c = createResult(plhs, 7, count_t(C), 4);
     for (size_t k = 0; k < C; ++k) {
@@ -935,44 +964,107 @@ void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
                                   double(s.weights())};
         for (int i = 0; i < 7; ++i) c[7 * k + size_t(i)] = values[i];
     }
-    put(plhs, 5, res.r);
-    put(plhs, 6, res.a);
-    const fitting::LogCreepCandidate &chosen = p.candidates[size_t(res.chosen)];
-    stateResult(plhs, 7, p.x0, res.r.size() + size_t(chosen.nDec) * res.a.size());
 }
 
-// fitCreep's: those of fitLogCreep, then [judge, allR, allA, plays,
-// zones], judge being [best withinError noise reversals]: the candidate of
-// the smallest held-out error, how many lie within one standard error of
-// it, the output's noise estimated from the record, and the input's
-// reversals by a tenth of its range; allR and allA the thresholds and dead
-// zones the candidates take theirs from, and plays and zones each
-// candidate's as a column of 0 and 1 over them.
-void creepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
+// fitCreep's: [theta, atBound, output, summary, candidates, r, a, x0] of
+// the model chosen (a empty for a power-creep one), then [judge, allR,
+// allA, plays, zones]. Each column of candidates is [tau nDec heldOutRms
+// outcome term heldOutRmsError parameters family b p], family 1 for the
+// log-creep candidates (b and p NaN), then 2 for the power-creep ones (tau
+// and nDec NaN); judge is [best withinError noise reversals family b p]:
+// the candidate of the smallest held-out error, how many lie within one
+// standard error of it, the output's noise estimated from the record, the
+// input's reversals by a tenth of its range, and the family, b and p of
+// the model chosen. allR and allA are the thresholds and dead zones the
+// candidates take theirs from, plays and zones each candidate's as a
+// column of 0 and 1 over them.
+void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
 {
-    logCreepResults(plhs, fit);
-    const fitting::LogCreepResult &res = fit.result();
-    const fitting::LogCreepProblem &p = fit.problem();
+    const fitting::LogCreepFit &log = search.logFit();
+    const fitting::LogCreepResult &res = log.result();
+    const fitting::LogCreepProblem &p = log.problem();
+    const size_t C = p.candidates.size(), P = search.powFits(), N = p.u.size();
+    const fitting::PowCreepResult *pow = res.rival >= 0 ? &search.powFit(size_t(res.rival)).result() : nullptr;
+    if (pow) {
+        const fitting::PowCreepProblem &q = search.powFit(size_t(res.rival)).problem();
+        weightResults(plhs, pow->weights);
+        put(plhs, 2, pow->output);
+        const double summary[] = {double(C + size_t(res.rival) + 1),
+                                  outcome(pow->status),
+                                  double(pow->status.term + 1),
+                                  pow->residualRms,
+                                  pow->residualMax,
+                                  pow->weights.converged ? 1.0 : 0.0,
+                                  double(p.skip)};
+        put(plhs, 3, std::vector<double>(summary, summary + 7));
+        put(plhs, 5, q.r);
+        put(plhs, 6, std::vector<double>());
+        stateResult(plhs, 7, {}, q.r.size());
+    } else {
+        logModelResults(plhs, log);
+    }
+    const double sy = fitting::unitScale(p.y.data(), N);
+    double *table = createResult(plhs, 10, count_t(C + P), 4);
+    for (size_t k = 0; k < C; ++k) {
+        const fitting::CandidateResult &q = res.candidates[k];
+        const fitting::LogCreepCandidate &s = p.candidates[k];
+        const double values[10] = {s.tau,
+                                   double(s.nDec),
+                                   q.heldOutRms,
+                                   outcome(q.status),
+                                   double(q.status.term + 1),
+                                   q.heldOutRmsError,
+                                   double(s.weights()),
+                                   1.0,
+                                   NAN,
+                                   NAN};
+        for (int i = 0; i < 10; ++i) table[10 * k + size_t(i)] = values[i];
+    }
+    for (size_t k = 0; k < P; ++k) {
+        const fitting::PowCreepResult &q = search.powFit(k).result();
+        const fitting::Status status = q.status.ok() ? q.score.status : q.status;
+        const bool scored = status.ok();
+        const double values[10] = {NAN,
+                                   NAN,
+                                   scored ? sqrt(q.score.mean) / sy : INFINITY,
+                                   outcome(status),
+                                   double(status.term + 1),
+                                   scored ? q.score.spread / (2.0 * sqrt(q.score.mean)) / sy : NAN,
+                                   double(q.weights.theta.size()) + 2.0,
+                                   2.0,
+                                   q.b,
+                                   q.p};
+        for (int i = 0; i < 10; ++i) table[10 * (C + k) + size_t(i)] = values[i];
+    }
     double low = INFINITY, high = -INFINITY;
-    for (size_t j = p.skip; j < p.u.size(); ++j) {
+    for (size_t j = p.skip; j < N; ++j) {
         low = fmin(low, p.u[j]);
         high = fmax(high, p.u[j]);
     }
-    const double judge[] = {double(res.best + 1), double(res.withinError),
-                            fitting::noiseLevel(p.y.data(), p.skip, p.y.size()),
-                            double(fitting::reversals(p.u.data() + p.skip, p.u.size() - p.skip, (high - low) / 10.0))};
-    put(plhs, 8, std::vector<double>(judge, judge + 4));
+    const double judge[] = {double(res.best + 1),
+                            double(res.withinError),
+                            fitting::noiseLevel(p.y.data(), p.skip, N),
+                            double(fitting::reversals(p.u.data() + p.skip, N - p.skip, (high - low) / 10.0)),
+                            pow ? 2.0 : 1.0,
+                            pow ? pow->b : NAN,
+                            pow ? pow->p : NAN};
+    put(plhs, 8, std::vector<double>(judge, judge + 7));
     put(plhs, 9, p.r);
     put(plhs, 10, p.a);
-    const size_t C = p.candidates.size();
-    double *plays = createResult(plhs, count_t(p.r.size()), count_t(C), 11);
-    double *zones = createResult(plhs, count_t(p.a.size()), count_t(C), 12);
-    for (size_t k = 0; k < C; ++k) {
+    double *plays = createResult(plhs, count_t(p.r.size()), count_t(C + P), 11);
+    double *zones = createResult(plhs, count_t(p.a.size()), count_t(C + P), 12);
+    for (size_t k = 0; k < C + P; ++k) {
         for (size_t i = 0; i < p.r.size(); ++i) plays[k * p.r.size() + i] = 0.0;
         for (size_t i = 0; i < p.a.size(); ++i) zones[k * p.a.size() + i] = 0.0;
+    }
+    for (size_t k = 0; k < C; ++k) {
         for (int i : p.candidates[k].plays) plays[k * p.r.size() + size_t(i)] = 1.0;
         for (int i : p.candidates[k].creep) zones[k * p.a.size() + size_t(i)] = 1.0;
     }
+    for (size_t k = 0; k < P; ++k)
+        for (double v : search.powFit(k).problem().r)
+            for (size_t i = 0; i < p.r.size(); ++i)
+                if (p.r[i] == v) plays[(C + k) * p.r.size() + i] = 1.0;
 }
 
 // [theta, atBound, output, summary, search, r, x0], summary being
@@ -1121,7 +1213,7 @@ void finish(bool result, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prh
         if (slot->kind == kLogCreep)
             logCreepResults(out, static_cast<const fitting::LogCreepFit &>(*slot->job));
         else if (slot->kind == kCreep)
-            creepResults(out, static_cast<const fitting::LogCreepFit &>(*slot->job));
+            creepResults(out, static_cast<const fitting::CreepSearch &>(*slot->job));
         else if (slot->kind == kPowCreep)
             powCreepResults(out, static_cast<const fitting::PowCreepFit &>(*slot->job));
         else

@@ -29,6 +29,7 @@
 #define TOOLBOX_FITTING_LOGCREEPFIT_HPP
 
 #include "job.hpp"
+#include "folds.hpp"
 #include "logcreep.hpp"
 #include "memory.hpp"
 #include "record.hpp"
@@ -46,6 +47,16 @@ struct LogCreepCandidate {
     int weights() const { return 1 + int(plays.size()) + int(creep.size()); }
 };
 
+// A candidate of another model, scored on the same blocks of the same
+// record: its mean squared held-out error and that mean's standard error,
+// the output scaled by unitScale(y) as every fit scales it, and its
+// parameters.
+struct Rival {
+    Status status;
+    double meanSquare, meanSquareError;
+    int parameters;
+};
+
 struct LogCreepProblem {
     std::vector<double> u, y; // the record
     double dt;
@@ -55,19 +66,24 @@ struct LogCreepProblem {
     size_t skip;
     double holdout;     // with several candidates, the fraction held out
     bool crossValidate; // instead, each block held out in turn
+    // Cross-validated: candidates of other models on the same blocks, which
+    // the choice weighs with this fit's own.
+    std::vector<Rival> rivals;
 };
 
 struct CandidateResult {
     double heldOutRms;      // NaN with one candidate, Inf for one whose fit failed
     double heldOutRmsError; // cross-validated: the standard error of heldOutRms, else NaN
     Status status;
+    double meanSquare = INFINITY, meanSquareError = INFINITY; // the score, the output scaled by unitScale(y)
 };
 
 struct LogCreepResult {
     Status status; // of the fit returned
     int chosen = 0;
-    int best = 0;        // the candidate of the smallest held-out error
+    int best = 0;        // the candidate (or candidates + rival) of the smallest held-out error
     int withinError = 0; // cross-validated: the candidates within one standard error of the best
+    int rival = -1;      // the rival chosen; then no model of this fit is formed
     std::vector<CandidateResult> candidates;
     std::vector<double> r, a;   // the chosen candidate's thresholds and dead zones
     WeightFit weights;          // w then c, in the record's units
@@ -129,7 +145,7 @@ public:
         columns_ = 1 + nPlay_ + int(creepSums_.size()) + 1;
         factors_.assign(SampleBlocks::kBlocks, RowFactor(columns_));
         row_.resize(size_t(columns_));
-        result_.candidates.assign(size_t(C), {C > 1 ? 0.0 : NAN, NAN, {}});
+        result_.candidates.assign(size_t(C), {C > 1 || !p_.rivals.empty() ? 0.0 : NAN, NAN, {}});
         passChunks_ = (N_ + kChunk - 1) / kChunk;
     }
 
@@ -161,7 +177,7 @@ protected:
         if (!solved_) {
             solve();
             solved_ = true;
-            if (!result_.status.ok()) return true;
+            if (!result_.status.ok() || result_.rival >= 0) return true;
             startOutput();
             return N_ == 0;
         }
@@ -229,40 +245,6 @@ private:
         return which;
     }
 
-    // The parts each candidate is fitted on and scored on: the samples
-    // outside the held-out blocks and those in them, or with
-    // cross-validation each block with samples against all the others.
-    struct Fold {
-        RowFactor fitPart, heldOut;
-    };
-    std::vector<Fold> folds() const
-    {
-        std::vector<Fold> out;
-        if (!p_.crossValidate) {
-            out.push_back({merged(0), merged(1)});
-            return out;
-        }
-        // Merged from the blocks before and after each one, so that every
-        // fold costs two merges.
-        const int B = SampleBlocks::kBlocks;
-        std::vector<RowFactor> before(size_t(B) + 1, RowFactor(columns_)), after(size_t(B) + 1, RowFactor(columns_));
-        for (int b = 0; b < B; ++b) {
-            before[size_t(b) + 1] = before[size_t(b)];
-            before[size_t(b) + 1].absorb(factors_[size_t(b)]);
-        }
-        for (int b = B - 1; b >= 0; --b) {
-            after[size_t(b)] = after[size_t(b) + 1];
-            after[size_t(b)].absorb(factors_[size_t(b)]);
-        }
-        for (int b = 0; b < B; ++b) {
-            if (factors_[size_t(b)].rows() == 0) continue;
-            RowFactor rest = before[size_t(b)];
-            rest.absorb(after[size_t(b) + 1]);
-            out.push_back({rest, factors_[size_t(b)]});
-        }
-        return out;
-    }
-
     RowFactor merged(int part) const // 0: outside the held-out blocks, 1: held out, 2: all
     {
         RowFactor f(columns_);
@@ -271,63 +253,57 @@ private:
         return f;
     }
 
+    // The parts each candidate is fitted on and scored on: the samples
+    // outside the held-out blocks and those in them, or with
+    // cross-validation each block with samples against all the others.
+    std::vector<Fold> parts() const
+    {
+        if (p_.crossValidate) return blockFolds(factors_, columns_);
+        return {{merged(0), merged(1)}};
+    }
+
     void solve()
     {
         const int C = int(p_.candidates.size());
         int chosen = 0;
-        if (C > 1) {
-            const std::vector<Fold> parts = folds();
-            const double F = double(parts.size());
-            // Each candidate's mean squared held-out error (scaled units)
-            // and its standard error over the folds.
-            std::vector<double> mean(size_t(C), INFINITY), spread(size_t(C), INFINITY);
-            int firstFailure = -1, best = -1;
+        if (C > 1 || !p_.rivals.empty()) {
+            const std::vector<Fold> folds = parts();
+            // Every candidate's score, then the rivals'.
+            std::vector<FoldScore> scores;
+            std::vector<int> parameters;
+            int firstFailure = -1;
             for (int c = 0; c < C; ++c) {
-                const std::vector<int> which = candidateColumns(c);
+                scores.push_back(foldScore(folds, candidateColumns(c)));
+                parameters.push_back(p_.candidates[size_t(c)].weights());
                 CandidateResult &k = result_.candidates[size_t(c)];
-                std::vector<double> errors;
-                for (const Fold &f : parts) {
-                    const WeightFit fit = fitWeights(columnFactor(f.fitPart.triangle(), which), {}, true);
-                    if (!fit.status.ok()) {
-                        k.status = fit.status;
-                        break;
-                    }
-                    const double squares = squaredResidual(columnFactor(f.heldOut.triangle(), which), fit.theta);
-                    errors.push_back(squares / double(f.heldOut.rows()));
-                }
+                k.status = scores.back().status;
+                k.meanSquare = scores.back().mean;
+                k.meanSquareError = scores.back().spread;
                 if (!k.status.ok()) {
                     k.heldOutRms = INFINITY;
                     if (firstFailure < 0) firstFailure = c;
                     continue;
                 }
-                double sum = 0.0;
-                for (double e : errors) sum = sum + e;
-                mean[size_t(c)] = sum / F;
-                k.heldOutRms = sqrt(mean[size_t(c)]) / sy_;
-                if (p_.crossValidate) {
-                    double deviations = 0.0;
-                    for (double e : errors) deviations = deviations + (e - mean[size_t(c)]) * (e - mean[size_t(c)]);
-                    spread[size_t(c)] = F > 1.0 ? sqrt(deviations / (F - 1.0) / F) : INFINITY;
-                    // The RMS's standard error from the mean's, to first order.
-                    k.heldOutRmsError = spread[size_t(c)] / (2.0 * sqrt(mean[size_t(c)])) / sy_;
-                }
-                if (best < 0 || mean[size_t(c)] < mean[size_t(best)]) best = c;
+                k.heldOutRms = sqrt(scores.back().mean) / sy_;
+                // The RMS's standard error from the mean's, to first order.
+                if (p_.crossValidate) k.heldOutRmsError = scores.back().spread / (2.0 * sqrt(scores.back().mean)) / sy_;
             }
-            if (best < 0) {
+            for (const Rival &r : p_.rivals) {
+                scores.push_back({r.status, r.meanSquare, r.meanSquareError});
+                parameters.push_back(r.parameters);
+            }
+            const Choice choice = fitting::choose(scores, parameters, p_.crossValidate);
+            if (choice.best < 0) {
                 choose(firstFailure);
                 return noModel(result_.candidates[size_t(firstFailure)].status);
             }
-            result_.best = chosen = best;
-            if (p_.crossValidate) {
-                // The fewest weights within one standard error of the best;
-                // among as few, the smaller error.
-                const double limit = mean[size_t(best)] + spread[size_t(best)];
-                for (int c = 0; c < C; ++c) {
-                    if (!(mean[size_t(c)] <= limit)) continue;
-                    ++result_.withinError;
-                    const int w = p_.candidates[size_t(c)].weights(), wc = p_.candidates[size_t(chosen)].weights();
-                    if (w < wc || (w == wc && mean[size_t(c)] < mean[size_t(chosen)])) chosen = c;
-                }
+            result_.best = choice.best;
+            result_.withinError = choice.withinError;
+            chosen = choice.chosen;
+            if (chosen >= C) {
+                result_.rival = chosen - C;
+                result_.chosen = -1;
+                return;
             }
         }
         choose(chosen);

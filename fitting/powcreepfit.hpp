@@ -21,6 +21,7 @@
 #ifndef TOOLBOX_FITTING_POWCREEPFIT_HPP
 #define TOOLBOX_FITTING_POWCREEPFIT_HPP
 
+#include "folds.hpp"
 #include "job.hpp"
 #include "memory.hpp"
 #include "play.hpp"
@@ -46,6 +47,10 @@ struct PowCreepProblem {
     bool search;     // search b and p (else keep the start)
     bool startGiven; // start from b, p below (else from the grid)
     double b = 0.0, p = 2.0;
+    // Score the model found on the ten blocks of the record, each held out
+    // in turn from a fit of the weights at its b and p (folds.hpp).
+    bool crossValidate = false;
+    int maxEvaluations = 200; // the search ends after this many inner fits
 };
 
 struct PowCreepResult {
@@ -57,6 +62,7 @@ struct PowCreepResult {
     bool converged = true;             // the search met its tolerance
     bool searched = false;
     bool bAtBound = false, pAtBound = false;
+    FoldScore score; // with crossValidate, the output scaled by unitScale(y)
     std::vector<double> output;
     double residualRms = 0.0, residualMax = 0.0;
 };
@@ -78,7 +84,6 @@ inline void pointOf(double b, double p, double smallest, double dt, double x[2])
 class PowCreepFit : public Job {
 public:
     static constexpr size_t kChunk = 4096;
-    static constexpr int kMaxEvaluations = 200;
 
     explicit PowCreepFit(PowCreepProblem problem) : p_(std::move(problem))
     {
@@ -299,7 +304,7 @@ private:
             return endSearch(true);
         }
         if (misfit_ == 0.0) return endSearch(true);
-        if (result_.evaluations >= kMaxEvaluations) return endSearch(false);
+        if (result_.evaluations >= p_.maxEvaluations) return endSearch(false);
         trial();
     }
 
@@ -384,7 +389,7 @@ private:
                 x[i] = t < kDriftLower[i] ? kDriftLower[i] : t > kDriftUpper[i] ? kDriftUpper[i] : t;
                 if (x[i] != x_[i]) points.push_back(Point(x, smallest_, p_.dt));
             }
-        if (points.empty() || polishStep_ < 1e-7 || result_.evaluations >= kMaxEvaluations) return endPolishing();
+        if (points.empty() || polishStep_ < 1e-7 || result_.evaluations >= p_.maxEvaluations) return endPolishing();
         startPass(points, false);
     }
 
@@ -453,6 +458,11 @@ private:
         z_ = p_.x0;
         result_.output.assign(N_, 0.0);
         outputPosition_ = 0;
+        if (p_.crossValidate) {
+            blocks_ = SampleBlocks(N_, p_.skip, 0.0);
+            blockFactors_.assign(SampleBlocks::kBlocks, RowFactor(nPlay_ + 2));
+            states_.resize(kChunk * size_t(nPlay_));
+        }
     }
 
     void outputChunk()
@@ -460,15 +470,34 @@ private:
         const size_t n = N_ - outputPosition_ < kChunk ? N_ - outputPosition_ : kChunk;
         if (n == 0) return;
         const double step = p_.dt * (result_.b / (result_.p - 1.0));
+        double *states = p_.crossValidate ? states_.data() : nullptr;
         simd::run<powcreep::SimulatorSteps>(simd::fastestPath(), count_t(n), p_.u.data() + outputPosition_, z_.data(),
-                                            (double *)nullptr, result_.output.data() + outputPosition_,
-                                            (const double *)w_.data(), count_t(nPlay_), p_.r.data(), result_.p, step);
+                                            states, result_.output.data() + outputPosition_, (const double *)w_.data(),
+                                            count_t(nPlay_), p_.r.data(), result_.p, step);
+        if (states) {
+            // The model's regressors, scaled as the search scales them,
+            // into the factor of their block.
+            row_.resize(size_t(nPlay_) + 2);
+            for (size_t j = 0; j < n; ++j) {
+                const size_t sample = outputPosition_ + j;
+                if (sample < p_.skip) continue;
+                row_[0] = p_.u[sample] * su_;
+                for (int k = 0; k < nPlay_; ++k) row_[size_t(1 + k)] = states[j * size_t(nPlay_) + size_t(k)] * su_;
+                row_[size_t(nPlay_) + 1] = p_.y[sample] * sy_;
+                blockFactors_[size_t(blocks_.block(sample))].add(row_.data());
+            }
+        }
         outputPosition_ += n;
     }
 
     void residuals()
     {
         if (!result_.status.ok()) return;
+        if (p_.crossValidate) {
+            std::vector<int> all;
+            for (int k = 0; k < nPlay_ + 2; ++k) all.push_back(k);
+            result_.score = foldScore(blockFolds(blockFactors_, nPlay_ + 2), all);
+        }
         double squares = 0.0, largest = 0.0;
         for (size_t j = p_.skip; j < N_; ++j) {
             const double e = p_.y[j] - result_.output[j];
@@ -484,7 +513,9 @@ private:
     size_t N_;
     int nPlay_;
     double su_, sy_, smallest_;
-    std::vector<double> rScaled_, x0Scaled_, row_, lagged_, w_, z_;
+    std::vector<double> rScaled_, x0Scaled_, row_, lagged_, w_, z_, states_;
+    SampleBlocks blocks_{1, 0, 0.0};
+    std::vector<RowFactor> blockFactors_;
     std::vector<Point> points_;
     bool sensitive_ = false, haveCurrent_ = false, exact_ = false, refreshing_ = false, polishing_ = false;
     double x_[2] = {0.0, 0.0}, misfit_ = INFINITY, damping_ = 1e-3, polishStep_ = 0.0;

@@ -302,10 +302,10 @@ Expectation expectCreep(const Call &call)
         return e;
     }
     std::vector<double> thresholds;
-    size_t sets = 1, mostPlays = 0;
+    size_t sets = 1, mostPlays = 0, mostPowPlays = 0;
     if (o[0]) {
         thresholds.assign(values(o[0]), values(o[0]) + count(o[0]));
-        mostPlays = count(o[0]);
+        mostPlays = mostPowPlays = count(o[0]);
     } else {
         const std::vector<double> counts =
             o[4] ? std::vector<double>(values(o[4]), values(o[4]) + count(o[4])) : std::vector<double>{4, 8, 16};
@@ -315,6 +315,7 @@ Expectation expectCreep(const Call &call)
                 size_t m = 0;
                 for (int j = 1; j <= int(n) && j * spread / n < 1.0; ++j, ++m) thresholds.push_back(j * spread / n * R);
                 mostPlays = std::max(mostPlays, m);
+                if (spread == 0.5) mostPowPlays = std::max(mostPowPlays, m);
             }
     }
     const size_t nR = o[0] ? count(o[0]) : unionSize(thresholds);
@@ -331,17 +332,24 @@ Expectation expectCreep(const Call &call)
         maxDecades = std::fmax(maxDecades, o[3] ? *std::max_element(values(o[3]), values(o[3]) + count(o[3])) : own);
     }
     maxDecades = std::fmin(maxDecades, 1e9);
-    if (!expectSkip(e, o[5], N, 1 + mostPlays + mostZones, 0.1)) return e;
+    if (!expectSkip(e, o[5], N, std::max(1 + mostPlays + mostZones, 1 + mostPowPlays), 0.1)) return e;
     if (!expectProgress(e, o[6])) return e;
     const double columns = 2.0 + double(nR) + double(candidates) * double(nA);
     const double states = double(unionSize(taus)) * (double(nR) + maxDecades * double(nA));
-    expectMemory(e, 32.0 * double(N) + 13 * factorBytes(columns) + 8 * states * 4099);
+    // The power-creep candidate: the most operators spread over R/2, or
+    // those given; its search's record and its 30 starting points.
+    const double powPlays = double(mostPowPlays);
+    expectMemory(e, 32.0 * double(N) + 13 * factorBytes(columns) + 8 * states * 4099 + 32.0 * double(N) +
+                        30 * (factorBytes(powPlays + 4) + 24 * powPlays));
     if (!e.faults.empty()) return e;
     // Each candidate takes ten fits of up to its weights' columns.
-    e.tooCostly = columns * columns * 13 + states * 4096 + double(candidates) * 10 * 8000 > kMaxWork;
-    const uint64_t any = fuzz::kAnyCount, C = candidates;
-    const uint64_t shapes[13][2] = {{1, any}, {1, any}, {1, N},  {1, 7},  {7, C},  {1, any}, {1, any},
-                                    {any, 1}, {1, 4},   {1, nR}, {1, nA}, {nR, C}, {nA, C}};
+    e.tooCostly = columns * columns * 13 + states * 4096 + double(candidates) * 10 * 8000 +
+                      50.0 * double(N) * (powPlays + 2) * 4 >
+                  kMaxWork;
+    // With the power-creep candidate after the log-creep ones.
+    const uint64_t any = fuzz::kAnyCount, C = candidates + 1;
+    const uint64_t shapes[13][2] = {{1, any}, {1, any}, {1, N},  {1, 7},  {10, C}, {1, any}, {1, any},
+                                    {any, 1}, {1, 7},   {1, nR}, {1, nA}, {nR, C}, {nA, C}};
     for (int k = 0; k < std::max(call.nlhs, 1) && k < 13; ++k) rules.result(shapes[k][0], shapes[k][1]);
     return e;
 }

@@ -3,10 +3,11 @@
 // takes its results): log-creep fits of seeded records with the default
 // structure, candidates on a held-out part, a state not at rest, skipped
 // samples, a threshold the record never reaches, and refused options;
-// fitCreep's structure searches; a power-creep fit without play operators
-// (the linear model, no drift); and map fits (no pow there): on 1-D to 3-D grids with points outside,
-// weights, lambda candidates, samples that leave combinations open, one
-// cell of eight dimensions, and refused samples.
+// fitCreep's search without play operators; a power-creep fit without them
+// (the linear model, no drift); and map fits (no pow there): on 1-D to 3-D
+// grids with points outside, weights, lambda candidates, samples that
+// leave combinations open, one cell of eight dimensions, and refused
+// samples.
 // The power-creep fits with operators follow each platform's pow; the
 // module tests run them on both.
 #include "cases.hpp"
@@ -90,9 +91,10 @@ void fitEngineCases(CaseList &cases)
     cases.push_back(fit("fitEngine logCreep, an unstable creep step", "logCreep", u, y, {text("tau"), scalar(3e-4)}));
     cases.push_back(fit("fitEngine logCreep, an unknown option", "logCreep", u, y, {text("tau0"), scalar(1)}));
     cases.push_back(fit("fitEngine powCreep, no play operators", "powCreep", u, y, {text("r"), row({})}, 7));
-    cases.push_back(fit("fitEngine creep, the default search", "creep", u, y, {}, 13));
-    cases.push_back(fit("fitEngine creep, narrowed, no creep elements", "creep", u, y,
-                        {text("nPlay"), row({2, 4}), text("a"), row({}), text("tau"), row({0.003, 0.01})}, 13));
+    // Without play operators the power-creep candidate is the linear
+    // model, whose fit calls no pow.
+    cases.push_back(fit("fitEngine creep, no play operators", "creep", u, y,
+                        {text("r"), row({}), text("tau"), row({0.003, 0.01})}, 13));
     cases.push_back(fit("fitEngine creep, no play operator counted", "creep", u, y, {text("nPlay"), scalar(0)}, 13));
     for (int k = 0; k < 5; ++k) {
         record(values, 300 + values.count(900), u, y);
