@@ -1,7 +1,7 @@
 function [model, report] = fitCreep(varargin)
 %FITCREEP  Identify a creep model from a record, choosing its structure.
 %   [model, report] = fitCreep(u, y, dt) fits log-creep models of many
-%   structures to a measured record (the input u that drove the stage, the
+%   structures and a power-creep model to a measured record (the input u that drove the stage, the
 %   output y measured at the same samples, the sample time dt), chooses
 %   one by how well it predicts parts of the record it was not fitted on,
 %   and says how good the chosen model is: the sensor noise estimated from
@@ -42,19 +42,26 @@ function [model, report] = fitCreep(varargin)
 %   structure with the fewest weights whose mean lies within one standard
 %   error of the smallest: structures the record cannot tell apart give
 %   the simplest, and the report says so. That structure is then fitted
-%   on every sample used.
+%   on every sample used. The power-creep candidate takes the most play
+%   thresholds spread over R/2 (or 'r'); its b and p are searched as
+%   fitPowCreep searches them (at most 50 inner fits) on every sample used,
+%   and its weights are scored on the same folds at that b and p; b and p
+%   count among its parameters.
 %
 %   Results:
 %     model   struct with the fields family ('log'), dt, r, a, nDec, tau,
 %             nPlay, nCreep, M, w and c, named as the arguments of
 %             simLogCreep and invLogCreep (and as fitLogCreep returns
-%             them). tau is in seconds: the model runs at any step, so
-%             pass the control loop's own dt to the compensator.
+%             them), or family ('pow'), dt, r, nPlay, w, b and p, those of
+%             simPowCreep and invPowCreep. tau, b and p are per second: the
+%             model runs at any step, so pass the control loop's own dt to
+%             the compensator (simCreep, invCreep take the struct).
 %     report  struct with the fields of fitLogCreep's report (output,
 %             residualRms, residualMax, samples, boundActive, atBound,
 %             structure), and
-%               candidates   struct array of every structure tried: r, a,
-%                            tau, nDec, weights (their number),
+%               candidates   struct array of every structure tried: family,
+%                            r, a, tau, nDec (NaN for 'pow'), b, p (NaN
+%                            for 'log'), weights (the parameters' number),
 %                            heldOutRms and heldOutRmsError (the
 %                            cross-validated RMS error and its standard
 %                            error; Inf for one that failed), failure;
@@ -111,19 +118,26 @@ if outcome ~= 0
 end
 nPlay = numel(r);
 nCreep = numel(a);
-tau = candidates(1, chosen);
-nDec = candidates(2, chosen);
 dt = varargin{3};
-model = struct('family', 'log', 'dt', dt, 'r', r, 'a', a, 'nDec', nDec, 'tau', tau, 'nPlay', nPlay, ...
-    'nCreep', nCreep, 'M', nPlay + nDec * nCreep, 'w', theta(1:nPlay + 1), 'c', theta(nPlay + 2:end));
-
-names = [arrayfun(@(i) sprintf('w(%d)', i), 1:nPlay + 1, 'UniformOutput', false), ...
-    arrayfun(@(k) sprintf('c(%d)', k), 1:nCreep, 'UniformOutput', false)];
+names = arrayfun(@(i) sprintf('w(%d)', i), 1:nPlay + 1, 'UniformOutput', false);
+families = {'log', 'pow'};
+if judge(5) == 1
+    tau = candidates(1, chosen);
+    nDec = candidates(2, chosen);
+    model = struct('family', 'log', 'dt', dt, 'r', r, 'a', a, 'nDec', nDec, 'tau', tau, 'nPlay', nPlay, ...
+        'nCreep', nCreep, 'M', nPlay + nDec * nCreep, 'w', theta(1:nPlay + 1), 'c', theta(nPlay + 2:end));
+    names = [names, arrayfun(@(k) sprintf('c(%d)', k), 1:nCreep, 'UniformOutput', false)];
+    structure = struct('family', 'log', 'r', r, 'a', a, 'tau', tau, 'nDec', nDec, 'x0', x0);
+else
+    model = struct('family', 'pow', 'dt', dt, 'r', r, 'nPlay', nPlay, 'w', theta, 'b', judge(6), ...
+        'p', judge(7));
+    structure = struct('family', 'pow', 'r', r, 'b', judge(6), 'p', judge(7), 'x0', x0);
+end
 report = fitReport(output, summary(4), summary(5), skip + 1:numel(output), names(atBound ~= 0));
-report.structure = struct('r', r, 'a', a, 'tau', tau, 'nDec', nDec, 'x0', x0);
+report.structure = structure;
 C = size(candidates, 2);
-report.candidates = struct('r', cell(1, C), 'a', [], 'tau', [], 'nDec', [], 'weights', [], ...
-    'heldOutRms', [], 'heldOutRmsError', [], 'failure', '');
+report.candidates = struct('family', cell(1, C), 'r', [], 'a', [], 'tau', [], 'nDec', [], 'b', [], ...
+    'p', [], 'weights', [], 'heldOutRms', [], 'heldOutRmsError', [], 'failure', '');
 for k = 1:C
     kr = allR(plays(:, k) ~= 0);
     ka = allA(zones(:, k) ~= 0);
@@ -131,7 +145,8 @@ for k = 1:C
     if candidates(4, k) ~= 0
         [~, failure] = fitFailureMessage(candidates(4, k), candidates(5, k), u, kr, ka);
     end
-    report.candidates(k) = struct('r', kr, 'a', ka, 'tau', candidates(1, k), 'nDec', candidates(2, k), ...
+    report.candidates(k) = struct('family', families{candidates(8, k)}, 'r', kr, 'a', ka, ...
+        'tau', candidates(1, k), 'nDec', candidates(2, k), 'b', candidates(9, k), 'p', candidates(10, k), ...
         'weights', candidates(7, k), 'heldOutRms', candidates(3, k), ...
         'heldOutRmsError', candidates(6, k), 'failure', failure);
 end
@@ -157,8 +172,8 @@ if v.reversals < 2
         'tenth of its range %d times; hysteresis shows in such reversals, and a record with fewer ' ...
         'than 2 determines the play operators poorly.'], v.reversals);
 end
-slowest = 10 ^ (model.nDec - 1) * model.tau;
-if model.nCreep > 0 && slowest > duration
+if strcmp(model.family, 'log') && model.nCreep > 0 && 10 ^ (model.nDec - 1) * model.tau > duration
+    slowest = 10 ^ (model.nDec - 1) * model.tau;
     v.messages{end + 1} = say('MyToolbox:fit:notExcited', ['fitCreep: the slowest creep decade ' ...
         '(%.3g s) is slower than the record is long (%.3g s), which cannot show it.'], slowest, duration);
 end

@@ -142,18 +142,23 @@ class PowCreepReport(FitReport):
 @dataclass
 class CreepCandidate:
     """A structure fit_creep tried: its play thresholds r and creep dead
-    zones a (input units), tau (s), n_dec, its number of weights, the RMS of
-    its cross-validated held-out error and that RMS's standard error (inf
-    for one that failed), and why it failed ('' if it did not)."""
+    zones a (input units), tau (s), n_dec, its number of parameters, the RMS
+    of its cross-validated held-out error and that RMS's standard error (inf
+    for one that failed), why it failed ('' if it did not), its family
+    ('log' or 'pow'), and for a power-creep one b and p (its tau and n_dec
+    are nan and None, its a empty)."""
 
     r: np.ndarray
     a: np.ndarray
     tau: float
-    n_dec: int
+    n_dec: object
     weights: int
     held_out_rms: float
     held_out_rms_error: float
     failure: str = ""
+    family: str = "log"
+    b: float = float("nan")
+    p: float = float("nan")
 
 
 @dataclass
@@ -652,8 +657,8 @@ def _verdict(report, judge, model, duration):
         say("MyToolbox:fit:notExcited", "fit_creep: the input turns back by a tenth of its range %d times; "
             "hysteresis shows in such reversals, and a record with fewer than 2 determines the play operators "
             "poorly." % verdict.reversals)
-    slowest = 10.0 ** (model.n_dec - 1) * model.tau
-    if model.n_creep > 0 and slowest > duration:
+    slowest = 10.0 ** (model.n_dec - 1) * model.tau if model.family == "log" else 0.0
+    if model.family == "log" and model.n_creep > 0 and slowest > duration:
         say("MyToolbox:fit:notExcited", "fit_creep: the slowest creep decade (%s s) is slower than the record is "
             "long (%s s), which cannot show it." % (_text(slowest, "%.3g"), _text(duration, "%.3g")))
     if model.dt > 0.01 or duration > 86400:
@@ -677,11 +682,12 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, sk
     fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None,
               skip=0, progress=True) -> (model, report)
 
-    Fits log-creep models of many structures to a measured record, chooses
-    one by how well it predicts parts of the record it was not fitted on,
-    and says how good the chosen model is: the sensor noise estimated from
-    the record, the residual against it, and warnings where the record or
-    the model falls short. The compiled core of fitCreep, with the same bits.
+    Fits log-creep models of many structures and a power-creep model to a
+    measured record, chooses one by how well it predicts parts of the
+    record it was not fitted on, and says how good the chosen model is: the
+    sensor noise estimated from the record, the residual against it, and
+    warnings where the record or the model falls short. The compiled core
+    of fitCreep, with the same bits.
 
     The search: with R = u.max() - u.min() the input's range, n play
     thresholds j*S/n (j = 1 ... n, below R) for each n of n_play and each
@@ -694,7 +700,11 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, sk
     returned has the structure with the fewest weights whose mean lies
     within one standard error of the smallest (structures the record cannot
     tell apart give the simplest, and the report says so), fitted again on
-    every sample used.
+    every sample used. The power-creep candidate takes the most play
+    thresholds spread over R/2 (or r), its b and p searched as
+    fit_pow_creep searches them (at most 50 inner fits) on every sample
+    used, and its weights scored on the same folds at that b and p; b and p
+    count among its parameters.
 
     Parameters
     ----------
@@ -721,7 +731,9 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, sk
     Returns
     -------
     model : LogCreepModel (family 'log'), the arguments of sim_log_creep and
-        inv_log_creep; tau is in seconds: the model runs at any step.
+        inv_log_creep, or PowCreepModel (family 'pow'), those of
+        sim_pow_creep and inv_pow_creep; tau, b and p are per second: the
+        model runs at any step.
     report : CreepReport, fit_log_creep's report (the fitted output, the
         residual, the weights at their bound, the structure) with every
         structure tried (candidates, each with its held-out error and that
@@ -768,20 +780,27 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, sk
     if outcome:
         raise _failure(outcome, term, u, r, a)
     n_play, n_creep = r.size, a.size
-    tau, n_dec = float(candidates[0, chosen]), int(candidates[1, chosen])
-    model = LogCreepModel(dt=float(arguments[2].ravel()[0]), r=r, a=a, n_dec=n_dec, tau=tau, n_play=n_play,
-                          n_creep=n_creep, state_length=n_play + n_dec * n_creep, w=theta[: n_play + 1],
-                          c=theta[n_play + 1:])
-    names = ["w[%d]" % i for i in range(n_play + 1)] + ["c[%d]" % k for k in range(n_creep)]
+    dt = float(arguments[2].ravel()[0])
+    names = ["w[%d]" % i for i in range(n_play + 1)]
+    if judge[4] == 1:
+        tau, n_dec = float(candidates[0, chosen]), int(candidates[1, chosen])
+        model = LogCreepModel(dt=dt, r=r, a=a, n_dec=n_dec, tau=tau, n_play=n_play, n_creep=n_creep,
+                              state_length=n_play + n_dec * n_creep, w=theta[: n_play + 1], c=theta[n_play + 1:])
+        names += ["c[%d]" % k for k in range(n_creep)]
+        structure = dict(family="log", r=r, a=a, tau=tau, n_dec=n_dec, x0=x0)
+    else:
+        model = PowCreepModel(dt=dt, r=r, n_play=n_play, w=theta, b=float(judge[5]), p=float(judge[6]))
+        structure = dict(family="pow", r=r, b=model.b, p=model.p, x0=x0)
     listed = []
     for k, column in enumerate(candidates.T):
         kr, ka = all_r[plays[:, k] != 0], all_a[zones[:, k] != 0]
+        log = column[7] == 1
         listed.append(CreepCandidate(
-            r=kr, a=ka, tau=float(column[0]), n_dec=int(column[1]), weights=int(column[6]),
+            r=kr, a=ka, tau=float(column[0]), n_dec=int(column[1]) if log else None, weights=int(column[6]),
             held_out_rms=float(column[2]), held_out_rms_error=float(column[5]),
-            failure=str(_failure(column[3], column[4], u, kr, ka)) if column[3] else ""))
+            failure=str(_failure(column[3], column[4], u, kr, ka)) if column[3] else "",
+            family="log" if log else "pow", b=float(column[8]), p=float(column[9])))
     report = _report(CreepReport, output, summary[3:5], summary[6], [n for n, h in zip(names, held) if h],
-                     structure=dict(r=r, a=a, tau=tau, n_dec=n_dec, x0=x0), candidates=listed, chosen=chosen,
-                     best=int(judge[0]) - 1)
+                     structure=structure, candidates=listed, chosen=chosen, best=int(judge[0]) - 1)
     report.verdict = _verdict(report, judge, model, u.size * model.dt)
     return model, report

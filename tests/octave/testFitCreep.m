@@ -3,7 +3,9 @@ function testFitCreep(modules)
 %   toolbox's models (trueStage): on a stage log-creep models suit, the
 %   model it chooses with no options compensates a raster as well as
 %   fitLogCreep's default or better, on a long and on a short, noisy
-%   record and whatever candidate list narrows it; it estimates the
+%   record and whatever candidate list narrows it; on a stage whose
+%   operators drift by power laws it chooses the power-creep model, which
+%   compensates it far better than log-creep ones; it estimates the
 %   sensor noise from the record and raises no warning there. A stage it
 %   cannot represent gives MyToolbox:fit:misfit; a record without
 %   reversals MyToolbox:fit:notExcited; a dt in milliseconds
@@ -49,7 +51,8 @@ for k = 1:size(records, 1)
     % Every candidate has a held-out error and its standard error, or a
     % reason why it gives no model.
     failed = isinf([report.candidates.heldOutRms]);
-    assert(numel(report.candidates) == 96 && all(isfinite([report.candidates(~failed).heldOutRmsError])) && ...
+    assert(numel(report.candidates) == 97 && strcmp(report.candidates(end).family, 'pow') && ...
+        all(isfinite([report.candidates(~failed).heldOutRmsError])) && ...
         all(~cellfun(@isempty, {report.candidates(failed).failure})), label);
     assert(isequal(model.r, report.candidates(report.chosen).r), label);
     % Narrowed to a long candidate list, the choice still compensates.
@@ -58,6 +61,17 @@ for k = 1:size(records, 1)
     assert(trackingRms(narrowed, 'log') <= 1.3 * goal, '%s: narrowed, tracking %.4g um', label, ...
         trackingRms(narrowed, 'log'));
 end
+
+% A stage whose operators drift by power laws: the power-creep model is
+% chosen, and compensates far better than the best log-creep structure.
+u = triangleWithHolds(dt, reversals, 100, 1);
+y = trueStage('pow', u, dt) + 0.005 * seededNoise(numel(u), 5);
+[model, report] = fitCreep(u, y, dt, 'progress', false);
+logOnly = fitLogCreep(u, y, dt, 'r', report.candidates(report.chosen).r, 'progress', false);
+assert(strcmp(model.family, 'pow') && isfield(model, 'b') && isfield(model, 'p'), 'pow stage: %s chosen', ...
+    model.family);
+[ours, theirs] = deal(trackingRms(model, 'pow'), trackingRms(logOnly, 'pow'));
+assert(ours <= 0.008 && ours < theirs / 2, 'pow stage: tracking %.4g um, log-creep %.4g um', ours, theirs);
 
 % A stage whose loops close at 0 V: its memory is erased there, which no
 % log-creep model at rest reproduces.
@@ -114,7 +128,11 @@ function e = trackingRms(model, kind)
 dtc = 2e-4;
 t = 0:dtc:6.5 - dtc;
 yd = 2 * min(1, t / 0.5) + 11 * (1 - abs(mod(max(0, t - 1.5) * 4, 2) - 1));
-U = invLogCreep(numel(yd), dtc, model.r, model.a, model.w, model.c, model.nDec, model.tau, ...
-    model.nPlay, model.nCreep, zeros(model.M, 1), yd);
+if isfield(model, 'b')
+    U = invPowCreep(numel(yd), dtc, model.r, model.w, model.b, model.p, model.nPlay, zeros(model.nPlay, 1), yd);
+else
+    U = invLogCreep(numel(yd), dtc, model.r, model.a, model.w, model.c, model.nDec, model.tau, ...
+        model.nPlay, model.nCreep, zeros(model.M, 1), yd);
+end
 e = sqrt(mean((trueStage(kind, U, dtc) - yd) .^ 2));
 end

@@ -230,19 +230,21 @@ def one_reversal_record():
 
 
 U_NOISY, Y_NOISY = log_record(LOG_WEIGHTS, 0.01)
-# name: ((u, y), dt, options, the warnings' identifiers)
+# name: ((u, y), dt, options, the family chosen, the warnings' identifiers)
 CREEP_FITS = {
     "a clean record, the default search (misses the true thresholds)": (
-        log_record(LOG_WEIGHTS, 0.0), DT, {}, ["MyToolbox:fit:misfit"]),
-    "a noisy record, the default search (candidates that fail)": ((U_NOISY, Y_NOISY), DT, {}, []),
-    "a noisy record, the thresholds given": ((U_NOISY, Y_NOISY), DT, dict(r=[0.5, 1.5, 3.0]), []),
+        log_record(LOG_WEIGHTS, 0.0), DT, {}, "log", ["MyToolbox:fit:misfit"]),
+    "a noisy record, the default search (candidates that fail)": ((U_NOISY, Y_NOISY), DT, {}, "log", []),
+    "a noisy record, the thresholds given": ((U_NOISY, Y_NOISY), DT, dict(r=[0.5, 1.5, 3.0]), "log", []),
     "a noisy record, every part of the search narrowed, skipped samples": (
         (U_NOISY, Y_NOISY), DT, dict(n_play=[3, 6], a=[0.0, 0.25], tau=[0.005, 0.01], n_dec=[2, 3], skip=200),
-        ["MyToolbox:fit:misfit"]),
-    "one reversal, decades slower than the record": (
-        one_reversal_record(), DT, dict(tau=1.0, n_dec=2),
-        ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited", "MyToolbox:fit:notExcited"]),
-    "dt in milliseconds": ((U_NOISY, Y_NOISY), 1.0, {}, ["MyToolbox:fit:dt"]),
+        "log", ["MyToolbox:fit:misfit"]),
+    "one reversal, decades slower than the record (the power-creep model is taken)": (
+        one_reversal_record(), DT, dict(tau=1.0, n_dec=2), "pow", ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited"]),
+    "the thresholds given, decades slower than the record": (
+        (U_NOISY, Y_NOISY), DT, dict(r=[0.5, 1.5, 3.0], tau=1.0, n_dec=2), "log",
+        ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited"]),
+    "dt in milliseconds": ((U_NOISY, Y_NOISY), 1.0, {}, "log", ["MyToolbox:fit:dt"]),
 }
 # name: (u, y, options, identifier): both refuse; an option fit_creep does
 # not take is Python's TypeError.
@@ -283,11 +285,14 @@ def octave_creep_script(folder, toolbox, calls):
             "try",
             "  [m, rep] = fitCreep(u, y, %.17g%s);" % (dt, args),
             "  fprintf('%s\\tfamily %s\\n', name, m.family);",
-            "  for f = {'w', 'c', 'r', 'a', 'tau', 'nDec', 'M'}, emit(name, ['model.' f{1}], m.(f{1})); end",
+            "  fields = {'w', 'c', 'r', 'a', 'tau', 'nDec', 'M'};",
+            "  if strcmp(m.family, 'pow'), fields = {'w', 'r', 'b', 'p', 'nPlay'}; end",
+            "  for f = fields, emit(name, ['model.' f{1}], m.(f{1})); end",
             "  emit(name, 'residualRms', rep.residualRms); emit(name, 'samples', rep.samples);",
             "  fprintf('%s\\tatBound %s\\n', name, strjoin(rep.atBound, '|'));",
             "  emit(name, 'chosenBest', [rep.chosen rep.best]); c = rep.candidates;",
-            "  for f = {'tau', 'nDec', 'weights', 'heldOutRms', 'heldOutRmsError'}, emit(name, f{1}, [c.(f{1})]); end",
+            "  for f = {'tau', 'nDec', 'b', 'p', 'weights', 'heldOutRms', 'heldOutRmsError'}, emit(name, f{1}, [c.(f{1})]); end",
+            "  emit(name, 'families', strcmp({c.family}, 'pow') + 1);",
             "  emit(name, 'failed', ~cellfun(@isempty, {c.failure}));",
             "  emit(name, 'counts', [cellfun(@numel, {c.r}); cellfun(@numel, {c.a})]);",
             "  emit(name, 'candidateR', joined({c.r})); emit(name, 'candidateA', joined({c.a}));",
@@ -304,7 +309,7 @@ def octave_creep_script(folder, toolbox, calls):
 @pytest.fixture(scope="module")
 def octave_creep(build_dir, tmp_path_factory):
     """Octave's results for every fitCreep call and refused call."""
-    calls = {name: (u, y, dt, options) for name, ((u, y), dt, options, _) in CREEP_FITS.items()}
+    calls = {name: (u, y, dt, options) for name, ((u, y), dt, options, _, _) in CREEP_FITS.items()}
     calls.update({name: (u, y, DT, options) for name, (u, y, options, _) in CREEP_REFUSED.items()})
     return run_octave(build_dir, tmp_path_factory, octave_creep_script, calls)
 
@@ -315,16 +320,18 @@ def listed(text):
 
 @pytest.mark.parametrize("name", list(CREEP_FITS))
 def test_fit_creep_same_as_octave(octave_creep, name):
-    (u, y), dt, options, identifiers = CREEP_FITS[name]
+    (u, y), dt, options, family, identifiers = CREEP_FITS[name]
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         model, report = ct.fit_creep(u, y, dt, **options)
     theirs = octave_creep[name]
     assert "error" not in theirs, theirs
     # The model and the fit, to the bit.
-    assert model.family == theirs["family"] == "log"
-    for field_name, key in (("w", "w"), ("c", "c"), ("r", "r"), ("a", "a"), ("tau", "tau"), ("n_dec", "nDec"),
-                            ("state_length", "M")):
+    assert model.family == theirs["family"] == family
+    fields = ((("w", "w"), ("c", "c"), ("r", "r"), ("a", "a"), ("tau", "tau"), ("n_dec", "nDec"),
+               ("state_length", "M")) if family == "log" else
+              (("w", "w"), ("r", "r"), ("b", "b"), ("p", "p"), ("n_play", "nPlay")))
+    for field_name, key in fields:
         assert_same(getattr(model, field_name), numbers(theirs["model." + key]), "%s, %s" % (name, field_name))
     assert_same(report.residual_rms, numbers(theirs["residualRms"]), name + ", residual")
     assert report.samples.tolist() == (numbers(theirs["samples"]) - 1).tolist()
@@ -332,10 +339,11 @@ def test_fit_creep_same_as_octave(octave_creep, name):
     # Every structure tried, its own thresholds and dead zones, its held-out
     # error; chosen and best 0-based.
     candidates = report.candidates
-    for field_name, key in (("tau", "tau"), ("n_dec", "nDec"), ("weights", "weights"),
+    for field_name, key in (("tau", "tau"), ("n_dec", "nDec"), ("b", "b"), ("p", "p"), ("weights", "weights"),
                             ("held_out_rms", "heldOutRms"), ("held_out_rms_error", "heldOutRmsError")):
-        assert_same([getattr(c, field_name) for c in candidates], numbers(theirs[key]),
-                    "%s, candidates' %s" % (name, field_name))
+        ours = [np.nan if getattr(c, field_name) is None else getattr(c, field_name) for c in candidates]
+        assert_same(ours, numbers(theirs[key]), "%s, candidates' %s" % (name, field_name))
+    assert [1 + (c.family == "pow") for c in candidates] == numbers(theirs["families"]).tolist()
     assert [bool(c.failure) for c in candidates] == (numbers(theirs["failed"]) != 0).tolist()
     counts = numbers(theirs["counts"]).reshape(-1, 2).T
     assert [[c.r.size for c in candidates], [c.a.size for c in candidates]] == counts.tolist()
