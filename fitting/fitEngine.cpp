@@ -304,11 +304,39 @@ double inputRange(const Record &rec)
     return high - low;
 }
 
+void checkThresholdValues(const Option &o)
+{
+    if (o.given()) requireOption(o.all(finitePositive), o, "positive finite play thresholds (input units)");
+}
+
+// The options of the creep elements that both log-creep fits take.
+void checkCreepOptions(const Option &zones, const Option &taus, const Option &decades)
+{
+    if (zones.given())
+        requireOption(zones.all(finiteNonnegative), zones, "nonnegative finite creep dead zones (input units)");
+    if (taus.given())
+        requireOption(taus.size() > 0 && taus.all(finitePositive), taus,
+                      "one or more positive finite time constants (s)");
+    if (decades.given())
+        requireOption(decades.size() > 0 && decades.all(positiveInteger), decades, "one or more positive integers");
+}
+
+// The explicit Euler creep step diverges once dt/tau reaches 2.
+void checkCreepStep(double tau, double dt)
+{
+    if (!(dt / tau < 2.0))
+        raise(kUnstableId,
+              "Option 'tau': tau = %s s with dt = %s s gives dt/tau = %s: the explicit Euler creep step of decade "
+              "d multiplies by dt/(10^d*tau) and diverges once that reaches 2 (decade 0 first), so tau must "
+              "exceed dt/2 = %s s; tau >= dt also keeps the step from overshooting.",
+              number(tau).c_str(), number(dt).c_str(), number(dt / tau).c_str(), number(dt / 2.0).c_str());
+}
+
 Thresholds checkedThresholds(const Option &o, const Record &rec)
 {
     Thresholds t = {nullptr, 8, 0.0, INFINITY};
     if (o.given()) {
-        requireOption(o.all(finitePositive), o, "positive finite play thresholds (input units)");
+        checkThresholdValues(o);
         t.given = &o;
         t.n = o.size();
         for (size_t i = 0; i < t.n; ++i) t.smallest = o.data()[i] < t.smallest ? o.data()[i] : t.smallest;
@@ -413,24 +441,12 @@ LogCreepArguments checkedLogCreep(const Arguments &args, int nargs)
     a.rec = checkedRecord(args, nargs);
     a.o = options(args.values, nargs, 3, kLogCreepOptions);
     a.r = checkedThresholds(a.o[LOG_R], a.rec);
-    const Option &zones = a.o[LOG_A], &taus = a.o[LOG_TAU], &decades = a.o[LOG_NDEC];
-    if (zones.given())
-        requireOption(zones.all(finiteNonnegative), zones, "nonnegative finite creep dead zones (input units)");
+    const Option &zones = a.o[LOG_A];
+    checkCreepOptions(zones, a.o[LOG_TAU], a.o[LOG_NDEC]);
     a.nCreep = zones.given() ? zones.size() : 1;
     a.defaultTau = 10.0 * a.rec.dt;
-    if (taus.given())
-        requireOption(taus.size() > 0 && taus.all(finitePositive), taus,
-                      "one or more positive finite time constants (s)");
-    if (decades.given())
-        requireOption(decades.size() > 0 && decades.all(positiveInteger), decades, "one or more positive integers");
     for (size_t c = 0; c < a.candidates(); ++c) {
-        const double tau = a.candidateTau(c), dt = a.rec.dt;
-        if (a.nCreep >= 1 && !(dt / tau < 2.0))
-            raise(kUnstableId,
-                  "Option 'tau': tau = %s s with dt = %s s gives dt/tau = %s: the explicit Euler creep step of decade "
-                  "d multiplies by dt/(10^d*tau) and diverges once that reaches 2 (decade 0 first), so tau must "
-                  "exceed dt/2 = %s s; tau >= dt also keeps the step from overshooting.",
-                  number(tau).c_str(), number(dt).c_str(), number(dt / tau).c_str(), number(dt / 2.0).c_str());
+        if (a.nCreep >= 1) checkCreepStep(a.candidateTau(c), a.rec.dt);
         checkInitialState(a.o[LOG_X0], a.r.n + size_t(a.candidateDecades(c)) * a.nCreep,
                           "M = nPlay + nDec*nCreep, a state laid out as for simLogCreep");
     }
@@ -539,29 +555,15 @@ CreepArguments checkedCreep(const Arguments &args, int nargs)
     CreepArguments a;
     a.rec = checkedRecord(args, nargs);
     a.o = options(args.values, nargs, 3, kCreepOptions);
-    const Option &thresholds = a.o[CREEP_R], &zones = a.o[CREEP_A], &taus = a.o[CREEP_TAU];
-    const Option &decades = a.o[CREEP_NDEC], &counts = a.o[CREEP_NPLAY];
-    if (thresholds.given())
-        requireOption(thresholds.all(finitePositive), thresholds, "positive finite play thresholds (input units)");
-    if (zones.given())
-        requireOption(zones.all(finiteNonnegative), zones, "nonnegative finite creep dead zones (input units)");
-    if (taus.given())
-        requireOption(taus.size() > 0 && taus.all(finitePositive), taus,
-                      "one or more positive finite time constants (s)");
-    if (decades.given())
-        requireOption(decades.size() > 0 && decades.all(positiveInteger), decades, "one or more positive integers");
+    const Option &counts = a.o[CREEP_NPLAY];
+    checkThresholdValues(a.o[CREEP_R]);
+    checkCreepOptions(a.o[CREEP_A], a.o[CREEP_TAU], a.o[CREEP_NDEC]);
     if (counts.given())
         requireOption(counts.size() > 0 && counts.all(positiveInteger) && counts.all([](double v) { return v <= 64; }),
                       counts, "one or more numbers of play operators from 1 to 64");
     a.range = inputRange(a.rec);
     const CreepSearchSize size = creepSearchSize(a);
-    if (!isnan(size.unstableTau))
-        raise(kUnstableId,
-              "Option 'tau': tau = %s s with dt = %s s gives dt/tau = %s: the explicit Euler creep step of decade "
-              "d multiplies by dt/(10^d*tau) and diverges once that reaches 2 (decade 0 first), so tau must "
-              "exceed dt/2 = %s s; tau >= dt also keeps the step from overshooting.",
-              number(size.unstableTau).c_str(), number(a.rec.dt).c_str(), number(a.rec.dt / size.unstableTau).c_str(),
-              number(a.rec.dt / 2.0).c_str());
+    if (!isnan(size.unstableTau)) checkCreepStep(size.unstableTau, a.rec.dt);
     // Each fold fits nine of the ten blocks.
     a.skip = checkedSkip(a.o[CREEP_SKIP], a.rec.N, size_t(fmax(size.weights, 1.0 + size.powPlays)),
                          "the largest candidate", 0.1);

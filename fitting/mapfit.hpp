@@ -607,18 +607,22 @@ inline void basisRow(const Grid &grid, const Basis &b, const uint32_t *g, const 
     index.clear();
     value.clear();
     s.c.resize(size_t(grid.n()));
+    // The coordinates of vertex k in s.c, stepped from the last vertex's.
+    int previous = -1;
+    auto moveTo = [&](int k) {
+        if (previous < 0)
+            coordinatesOf(grid, g[k], s.c.data());
+        else
+            stepCoordinates(grid, g[previous], g[k], s.c.data());
+        previous = k;
+    };
     if (b.indicators.empty() && b.m <= 64) {
         // Every vertex reaches every basis function: a dense row.
         double row[64], term[64];
         for (size_t j = 0; j < b.m; ++j) row[j] = 0.0;
-        int previous = -1;
         for (int k = 0; k < rows; ++k) {
             if (w[k] == 0.0) continue;
-            if (previous < 0)
-                coordinatesOf(grid, g[k], s.c.data());
-            else
-                stepCoordinates(grid, g[previous], g[k], s.c.data());
-            previous = k;
+            moveTo(k);
             term[0] = 1.0;
             size_t count = 1;
             for (int d : b.affine) {
@@ -640,14 +644,9 @@ inline void basisRow(const Grid &grid, const Basis &b, const uint32_t *g, const 
     }
     const bool small = b.m <= 64; // marks in a word, read out in order
     uint64_t marks = 0;
-    int previous = -1;
     for (int k = 0; k < rows; ++k) {
         if (w[k] == 0.0) continue;
-        if (previous < 0)
-            coordinatesOf(grid, g[k], s.c.data());
-        else
-            stepCoordinates(grid, g[previous], g[k], s.c.data());
-        previous = k;
+        moveTo(k);
         size_t key = 0;
         for (int d : b.indicators) key += size_t(s.c[d]) << b.bit[d];
         // The basis functions at the vertex: the products of 1 or 2t - 1
