@@ -3,11 +3,24 @@
 //
 // The structures are subsets of one set of play thresholds and one set of
 // creep dead zones, so that one simulation of the record serves them all
-// (logcreepfit.hpp): thresholds j*S/n below the input's range R for n of
-// 4, 8 or 16 operators spread over S = R/2 or S = R (all of them multiples
-// of R/32 up to R/2 and of R/16 above), dead zones {0} or {0, z} with z one
-// of R/16, R/8 and R/4, two time constants half a decade apart, and each
-// with its default decades and one fewer.
+// (logcreepfit.hpp): thresholds j*S/n below half the input's range R for n
+// of 4, 8 or 16 operators spread over S = R/2 or S = R/4 (all of them
+// multiples of R/64; none from R/2 up, since such an operator moves only
+// while the input first rises: a constant after it, which the output
+// offset takes), dead zones {0} or {0, z} with z one of R/16, R/8 and R/4,
+// two time constants half a decade apart, and each with its default
+// decades and one fewer. Every candidate fits an output offset (the
+// sensor's zero): scored as a further term like the map, it would be
+// taken too rarely, since on the fold that holds out the first rise the
+// largest thresholds are nearly collinear with it.
+//
+// Each structure is tried without and with an output map (on knots at the
+// output's quantiles; its held-out error is scored in y), the map taken
+// only where it predicts clearly better (folds.hpp). A
+// drift of the output is searched only where asked: on a record not much
+// longer than the slowest creep, a drift in time stands in for that creep
+// and predicts held-out parts as well, but a compensator without the
+// creep tracks worse.
 #ifndef TOOLBOX_FITTING_CREEPSEARCH_HPP
 #define TOOLBOX_FITTING_CREEPSEARCH_HPP
 
@@ -39,7 +52,12 @@ struct LogCreepSearch {
     bool rGiven = false, aGiven = false;
     std::vector<double> r, a, tau;
     std::vector<int> nPlay, nDec;
+    std::vector<int> map, drift; // map: 0 without, 1 with; drift: degrees
+    bool mapPossible = true;     // false where the output gives no knots
 };
+
+// The knots of the search's output maps.
+constexpr int kMapKnots = 4;
 
 // Sets of values as indices into their union, which is sorted: each set
 // keeps its own order.
@@ -76,10 +94,10 @@ inline LogCreepStructures logCreepStructures(const LogCreepSearch &s)
         std::vector<std::vector<double>> sets;
         size_t most = 0;
         for (int n : s.nPlay.empty() ? std::vector<int>{4, 8, 16} : s.nPlay)
-            for (double spread : {0.5, 1.0}) {
+            for (double spread : {0.5, 0.25}) {
                 if (spread == 0.5 && (sets.empty() || size_t(n) > sets[most].size())) most = sets.size();
                 sets.emplace_back();
-                for (int j = 1; j <= n && double(j) * spread / double(n) < 1.0; ++j)
+                for (int j = 1; j <= n && double(j) * spread / double(n) < 0.5; ++j)
                     sets.back().push_back(double(j) * spread / double(n) * s.range);
             }
         plays = asIndices(sets, out.r);
@@ -93,6 +111,11 @@ inline LogCreepStructures logCreepStructures(const LogCreepSearch &s)
         zones = asIndices(sets, out.a);
     }
     const std::vector<double> taus = s.tau.empty() ? std::vector<double>{10.0 * s.dt, 10.0 * sqrt(10.0) * s.dt} : s.tau;
+    std::vector<int> maps;
+    for (int map : s.map.empty() ? std::vector<int>{0, 1} : s.map)
+        if (s.mapPossible || map == 0) maps.push_back(map);
+    if (maps.empty()) maps.push_back(0);
+    const std::vector<int> drifts = s.drift.empty() ? std::vector<int>{0} : s.drift;
     for (double tau : taus) {
         std::vector<int> decades = s.nDec;
         if (decades.empty()) {
@@ -102,7 +125,9 @@ inline LogCreepStructures logCreepStructures(const LogCreepSearch &s)
         }
         for (int nDec : decades)
             for (const std::vector<int> &p : plays)
-                for (const std::vector<int> &z : zones) out.candidates.push_back({tau, nDec, p, z});
+                for (const std::vector<int> &z : zones)
+                    for (int map : maps)
+                        for (int drift : drifts) out.candidates.push_back({tau, nDec, p, z, true, drift, map != 0});
     }
     return out;
 }
@@ -187,8 +212,9 @@ protected:
         if (!logFit_) {
             for (const std::unique_ptr<PowCreepFit> &f : pows_) {
                 const PowCreepResult &r = f->result();
-                log_.rivals.push_back({r.status.ok() ? r.score.status : r.status, r.score.mean, r.score.spread,
-                                       int(r.weights.theta.size()) + 2});
+                FoldScore score = r.score;
+                if (!r.status.ok()) score = {r.status, INFINITY, INFINITY, {}};
+                log_.rivals.push_back({score, int(r.weights.theta.size()) + 2});
             }
             logFit_.reset(new LogCreepFit(std::move(log_)));
             return false;

@@ -14,6 +14,9 @@
 //   [results...] = fitEngine('result', job)   the results of a job that is
 //                       done, which then ends
 //   fitEngine('delete', job)   ends a job, done or not
+//   v = fitEngine('outputMap', knots, slopes, values, inverse)   a fitted
+//                       output map (outputmap.hpp) G at values, or with
+//                       inverse true G^-1, in an array of their size
 //
 // Messages number and name the arguments as the fit functions do (the fit's
 // argument 1 is fitEngine's argument 2). Every check runs before a job is
@@ -29,6 +32,7 @@
 #include "creepsearch.hpp"
 #include "logcreepfit.hpp"
 #include "mapfit.hpp"
+#include "outputmap.hpp"
 #include "powcreepfit.hpp"
 
 #include <algorithm>
@@ -146,7 +150,7 @@ struct Option {
     std::vector<double> values() const { return std::vector<double>(data(), data() + size()); }
 };
 
-constexpr int kMaxOptions = 8;
+constexpr int kMaxOptions = 10;
 struct Options {
     Option o[kMaxOptions];
     const Option &operator[](int k) const { return o[k]; }
@@ -467,7 +471,7 @@ LogCreepArguments checkedLogCreep(const Arguments &args, int nargs)
     if (a.nCreep > 0)
         for (size_t c = 0; c < a.candidates(); ++c) maxDecades = fmax(maxDecades, double(a.candidateDecades(c)));
     checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), double(a.r.n), double(a.nCreep), double(a.candidates()),
-                                            double(a.taus()), maxDecades),
+                                            double(a.taus()), maxDecades, 0.0, 1.0),
                 "the record, one regressor column per play operator and candidate creep sum, the simulated states");
     return a;
 }
@@ -490,8 +494,21 @@ fitting::Job *newLogCreepFit(const LogCreepArguments &a)
 
 // ---- fitCreep ----
 
-const char *const kCreepOptions[] = {"r", "a", "tau", "nDec", "nPlay", "skip", "progress"};
-enum { CREEP_R, CREEP_A, CREEP_TAU, CREEP_NDEC, CREEP_NPLAY, CREEP_SKIP, CREEP_PROGRESS };
+const char *const kCreepOptions[] = {"r", "a", "tau", "nDec", "nPlay", "family", "map", "drift", "skip", "progress"};
+enum {
+    CREEP_R,
+    CREEP_A,
+    CREEP_TAU,
+    CREEP_NDEC,
+    CREEP_NPLAY,
+    CREEP_FAMILY,
+    CREEP_MAP,
+    CREEP_DRIFT,
+    CREEP_SKIP,
+    CREEP_PROGRESS
+};
+// The families: 1 log-creep, 2 power-creep.
+enum { kLogFamily = 1, kPowFamily = 2 };
 
 // No object that owns memory lives while a check may raise: the search's
 // structures are built where they are summed up, and again for the job.
@@ -501,6 +518,7 @@ struct CreepArguments {
     double range;
     size_t skip;
     bool progress;
+    bool log = true, pow = true; // the families searched
 };
 
 std::vector<int> integers(const Option &o)
@@ -510,7 +528,8 @@ std::vector<int> integers(const Option &o)
     return v;
 }
 
-fitting::LogCreepStructures creepStructures(const CreepArguments &a)
+// mapPossible: whether the output gives an output map's knots.
+fitting::LogCreepStructures creepStructures(const CreepArguments &a, bool mapPossible)
 {
     const Option &thresholds = a.o[CREEP_R], &zones = a.o[CREEP_A], &taus = a.o[CREEP_TAU];
     fitting::LogCreepSearch search;
@@ -524,7 +543,12 @@ fitting::LogCreepStructures creepStructures(const CreepArguments &a)
     if (taus.given()) search.tau = taus.values();
     search.nDec = integers(a.o[CREEP_NDEC]);
     search.nPlay = integers(a.o[CREEP_NPLAY]);
-    return fitting::logCreepStructures(search);
+    search.map = integers(a.o[CREEP_MAP]);
+    search.drift = integers(a.o[CREEP_DRIFT]);
+    search.mapPossible = mapPossible;
+    fitting::LogCreepStructures s = fitting::logCreepStructures(search);
+    if (!a.log) s.candidates.clear();
+    return s;
 }
 
 // What the checks need of the structures.
@@ -535,13 +559,13 @@ struct CreepSearchSize {
 
 CreepSearchSize creepSearchSize(const CreepArguments &a)
 {
-    const fitting::LogCreepStructures s = creepStructures(a);
+    const fitting::LogCreepStructures s = creepStructures(a, true);
     CreepSearchSize size = {
         double(s.r.size()), double(s.a.size()), double(s.candidates.size()), 0, 0, 0, double(s.powPlays.size()), NAN};
     std::vector<double> distinctTaus;
     for (const fitting::LogCreepCandidate &k : s.candidates) {
         if (!(a.rec.dt / k.tau < 2.0) && isnan(size.unstableTau)) size.unstableTau = k.tau;
-        size.weights = fmax(size.weights, double(k.weights()));
+        size.weights = fmax(size.weights, double(k.weights(fitting::kMapKnots)));
         size.maxDecades = fmax(size.maxDecades, double(k.nDec));
         if (std::find(distinctTaus.begin(), distinctTaus.end(), k.tau) == distinctTaus.end())
             distinctTaus.push_back(k.tau);
@@ -561,23 +585,38 @@ CreepArguments checkedCreep(const Arguments &args, int nargs)
     if (counts.given())
         requireOption(counts.size() > 0 && counts.all(positiveInteger) && counts.all([](double v) { return v <= 64; }),
                       counts, "one or more numbers of play operators from 1 to 64");
+    const Option &family = a.o[CREEP_FAMILY], &map = a.o[CREEP_MAP], &drift = a.o[CREEP_DRIFT];
+    if (family.given()) {
+        requireOption(family.size() > 0 && family.all([](double v) { return v == kLogFamily || v == kPowFamily; }),
+                      family, "one or both of 1 (log-creep) and 2 (power-creep)");
+        a.log = a.pow = false;
+        for (size_t i = 0; i < family.size(); ++i) (family.data()[i] == kLogFamily ? a.log : a.pow) = true;
+    }
+    if (map.given())
+        requireOption(map.size() > 0 && map.all([](double v) { return v == 0.0 || v == 1.0; }), map,
+                      "one or both of false (no output map) and true");
+    if (drift.given())
+        requireOption(drift.size() > 0 &&
+                          drift.all([](double v) { return v == 0.0 || (positiveInteger(v) && v <= 6); }),
+                      drift, "one or more drift degrees from 0 to 6");
     a.range = inputRange(a.rec);
     const CreepSearchSize size = creepSearchSize(a);
     if (!isnan(size.unstableTau)) checkCreepStep(size.unstableTau, a.rec.dt);
     // Each fold fits nine of the ten blocks.
-    a.skip = checkedSkip(a.o[CREEP_SKIP], a.rec.N, size_t(fmax(size.weights, 1.0 + size.powPlays)),
+    a.skip = checkedSkip(a.o[CREEP_SKIP], a.rec.N, size_t(fmax(size.weights, a.pow ? 1.0 + size.powPlays : 0.0)),
                          "the largest candidate", 0.1);
     a.progress = progressLines(a.o[CREEP_PROGRESS]);
     checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), size.thresholds, size.zones, size.candidates, size.taus,
-                                            size.maxDecades) +
-                    fitting::PowCreepFit::bytes(double(a.rec.N), size.powPlays),
+                                            size.maxDecades, 8.0 + fitting::kMapKnots, 1.0 + fitting::kMapKnots) +
+                    (a.pow ? fitting::PowCreepFit::bytes(double(a.rec.N), size.powPlays) : 0.0),
                 "the record, one regressor column per play operator and candidate creep sum, the simulated states");
     return a;
 }
 
 fitting::Job *newCreepFit(const CreepArguments &a)
 {
-    fitting::LogCreepStructures s = creepStructures(a);
+    std::vector<double> knots = fitting::quantileKnots(a.rec.y + a.skip, a.rec.N - a.skip, fitting::kMapKnots);
+    fitting::LogCreepStructures s = creepStructures(a, !knots.empty());
     fitting::PowCreepProblem pow;
     pow.u.assign(a.rec.u, a.rec.u + a.rec.N);
     pow.y.assign(a.rec.y, a.rec.y + a.rec.N);
@@ -597,11 +636,12 @@ fitting::Job *newCreepFit(const CreepArguments &a)
     p.r = std::move(s.r);
     p.a = std::move(s.a);
     p.candidates = std::move(s.candidates);
+    p.knots = std::move(knots);
     p.skip = a.skip;
     p.holdout = 0.0;
     p.crossValidate = true;
     std::vector<fitting::PowCreepProblem> pows;
-    pows.push_back(std::move(pow));
+    if (a.pow) pows.push_back(std::move(pow));
     return new fitting::CreepSearch(std::move(p), std::move(pows));
 }
 
@@ -912,11 +952,11 @@ double outcome(const fitting::Status &s)
     return double(int(s.outcome));
 }
 
-// The weights: theta first, then which are held at their bound.
-void weightResults(mxArray *plhs[], const fitting::WeightFit &w)
+// The first n weights: theta first, then which are held at their bound.
+void weightResults(mxArray *plhs[], const fitting::WeightFit &w, size_t n)
 {
-    put(plhs, 0, w.theta);
-    put(plhs, 1, w.bound);
+    put(plhs, 0, std::vector<double>(w.theta.data(), w.theta.data() + n));
+    put(plhs, 1, std::vector<bool>(w.bound.begin(), w.bound.begin() + long(n)));
 }
 
 // The initial state as a column.
@@ -935,7 +975,8 @@ void logModelResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
 {
     const fitting::LogCreepResult &res = fit.result();
     const fitting::LogCreepProblem &p = fit.problem();
-    weightResults(plhs, res.weights);
+    const fitting::LogCreepCandidate &chosen = p.candidates[size_t(res.chosen)];
+    weightResults(plhs, res.weights, size_t(chosen.hysteresisWeights()));
     put(plhs, 2, res.output);
     const double summary[] = {double(res.chosen + 1), outcome(res.status), double(res.status.term + 1),
                               res.residualRms,        res.residualMax,     res.weights.converged ? 1.0 : 0.0,
@@ -943,7 +984,6 @@ void logModelResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
     put(plhs, 3, std::vector<double>(summary, summary + 7));
     put(plhs, 5, res.r);
     put(plhs, 6, res.a);
-    const fitting::LogCreepCandidate &chosen = p.candidates[size_t(res.chosen)];
     stateResult(plhs, 7, p.x0, res.r.size() + size_t(chosen.nDec) * res.a.size());
 }
 
@@ -963,17 +1003,20 @@ void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
                                   outcome(q.status),
                                   double(q.status.term + 1),
                                   q.heldOutRmsError,
-                                  double(s.weights())};
+                                  double(s.weights(p.knots.size()))};
         for (int i = 0; i < 7; ++i) c[7 * k + size_t(i)] = values[i];
     }
 }
 
 // fitCreep's: [theta, atBound, output, summary, candidates, r, a, x0] of
-// the model chosen (a empty for a power-creep one), then [judge, allR,
-// allA, plays, zones]. Each column of candidates is [tau nDec heldOutRms
-// outcome term heldOutRmsError parameters family b p], family 1 for the
+// the model chosen (a empty for a power-creep one; theta its hysteresis
+// weights), then [judge, allR, allA, plays, zones], then [offset, drift,
+// mapKnots, mapSlopes] of the model chosen (drift over the record, empty
+// without; the map's knots and every segment's slope, empty without).
+// Each column of candidates is [tau nDec heldOutRms outcome term
+// heldOutRmsError parameters family b p drift map], family 1 for the
 // log-creep candidates (b and p NaN), then 2 for the power-creep ones (tau
-// and nDec NaN); judge is [best withinError noise reversals family b p]:
+// and nDec NaN); a map candidate's heldOutRms is that of G(y). judge is [best withinError noise reversals family b p]:
 // the candidate of the smallest held-out error, how many lie within one
 // standard error of it, the output's noise estimated from the record, the
 // input's reversals by a tenth of its range, and the family, b and p of
@@ -989,7 +1032,7 @@ void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
     const fitting::PowCreepResult *pow = res.rival >= 0 ? &search.powFit(size_t(res.rival)).result() : nullptr;
     if (pow) {
         const fitting::PowCreepProblem &q = search.powFit(size_t(res.rival)).problem();
-        weightResults(plhs, pow->weights);
+        weightResults(plhs, pow->weights, size_t(pow->weights.theta.size()));
         put(plhs, 2, pow->output);
         const double summary[] = {double(C + size_t(res.rival) + 1),
                                   outcome(pow->status),
@@ -1006,37 +1049,42 @@ void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
         logModelResults(plhs, log);
     }
     const double sy = fitting::unitScale(p.y.data(), N);
-    double *table = createResult(plhs, 10, count_t(C + P), 4);
+    constexpr int kRows = 12;
+    double *table = createResult(plhs, kRows, count_t(C + P), 4);
     for (size_t k = 0; k < C; ++k) {
         const fitting::CandidateResult &q = res.candidates[k];
         const fitting::LogCreepCandidate &s = p.candidates[k];
-        const double values[10] = {s.tau,
-                                   double(s.nDec),
-                                   q.heldOutRms,
-                                   outcome(q.status),
-                                   double(q.status.term + 1),
-                                   q.heldOutRmsError,
-                                   double(s.weights()),
-                                   1.0,
-                                   NAN,
-                                   NAN};
-        for (int i = 0; i < 10; ++i) table[10 * k + size_t(i)] = values[i];
+        const double values[kRows] = {s.tau,
+                                      double(s.nDec),
+                                      q.heldOutRms,
+                                      outcome(q.status),
+                                      double(q.status.term + 1),
+                                      q.heldOutRmsError,
+                                      double(s.weights(p.knots.size())),
+                                      1.0,
+                                      NAN,
+                                      NAN,
+                                      double(s.drift),
+                                      s.map ? 1.0 : 0.0};
+        for (int i = 0; i < kRows; ++i) table[kRows * k + size_t(i)] = values[i];
     }
     for (size_t k = 0; k < P; ++k) {
         const fitting::PowCreepResult &q = search.powFit(k).result();
         const fitting::Status status = q.status.ok() ? q.score.status : q.status;
         const bool scored = status.ok();
-        const double values[10] = {NAN,
-                                   NAN,
-                                   scored ? sqrt(q.score.mean) / sy : INFINITY,
-                                   outcome(status),
-                                   double(status.term + 1),
-                                   scored ? q.score.spread / (2.0 * sqrt(q.score.mean)) / sy : NAN,
-                                   double(q.weights.theta.size()) + 2.0,
-                                   2.0,
-                                   q.b,
-                                   q.p};
-        for (int i = 0; i < 10; ++i) table[10 * (C + k) + size_t(i)] = values[i];
+        const double values[kRows] = {NAN,
+                                      NAN,
+                                      scored ? sqrt(q.score.mean) / sy : INFINITY,
+                                      outcome(status),
+                                      double(status.term + 1),
+                                      scored ? q.score.spread / (2.0 * sqrt(q.score.mean)) / sy : NAN,
+                                      double(q.weights.theta.size()) + 2.0,
+                                      2.0,
+                                      q.b,
+                                      q.p,
+                                      0.0,
+                                      0.0};
+        for (int i = 0; i < kRows; ++i) table[kRows * (C + k) + size_t(i)] = values[i];
     }
     double low = INFINITY, high = -INFINITY;
     for (size_t j = p.skip; j < N; ++j) {
@@ -1067,6 +1115,11 @@ void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
         for (double v : search.powFit(k).problem().r)
             for (size_t i = 0; i < p.r.size(); ++i)
                 if (p.r[i] == v) plays[(C + k) * p.r.size() + i] = 1.0;
+    put(plhs, 13, std::vector<double>{pow ? 0.0 : res.offset});
+    double *drift = createResult(plhs, count_t(pow ? 0 : res.drift.size()), 1, 14);
+    for (size_t j = 0; !pow && j < res.drift.size(); ++j) drift[j] = res.drift[j];
+    put(plhs, 15, pow ? std::vector<double>() : res.map.knots);
+    put(plhs, 16, pow ? std::vector<double>() : res.map.slopes);
 }
 
 // [theta, atBound, output, summary, search, r, x0], summary being
@@ -1076,7 +1129,7 @@ void powCreepResults(mxArray *plhs[], const fitting::PowCreepFit &fit)
 {
     const fitting::PowCreepResult &res = fit.result();
     const fitting::PowCreepProblem &p = fit.problem();
-    weightResults(plhs, res.weights);
+    weightResults(plhs, res.weights, size_t(res.weights.theta.size()));
     put(plhs, 2, res.output);
     const double summary[] = {outcome(res.status), double(res.status.term + 1),       res.residualRms,
                               res.residualMax,     res.weights.converged ? 1.0 : 0.0, double(p.skip)};
@@ -1134,8 +1187,8 @@ void simplexMapResults(mxArray *plhs[], const fitting::SimplexMapFit &fit)
     }
 }
 
-const int kResultCounts[kKinds] = {8, 7, 9, 13};
-constexpr int kMostResults = 13;
+const int kResultCounts[kKinds] = {8, 7, 9, 17};
+constexpr int kMostResults = 17;
 
 // ---- the commands ----
 
@@ -1225,6 +1278,38 @@ void finish(bool result, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prh
     release(slot, true);
 }
 
+void outputMap(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    enum { IN_COMMAND, IN_KNOTS, IN_SLOPES, IN_VALUES, IN_INVERSE, IN_COUNT };
+    static const char *const names[] = {"command", "knots", "slopes", "values", "inverse"};
+    (void)nlhs;
+    if (nrhs != IN_COUNT)
+        raise(kCallCountId, "fitEngine('outputMap', knots, slopes, values, inverse) takes 5 inputs; got %d.", nrhs);
+    const Arguments args = {prhs, names};
+    for (int i = IN_KNOTS; i <= IN_VALUES; ++i) checkRealFullDouble(args, i);
+    const size_t K = mxGetNumberOfElements(prhs[IN_KNOTS]), S = mxGetNumberOfElements(prhs[IN_SLOPES]);
+    const double *knots = mxGetPr(prhs[IN_KNOTS]), *slopes = mxGetPr(prhs[IN_SLOPES]);
+    bool increasing = K > 0;
+    for (size_t m = 0; m < K; ++m) increasing = increasing && isfinite(knots[m]) && (m == 0 || knots[m] > knots[m - 1]);
+    if (!increasing)
+        raise(kValueId, "Argument 2 (knots) must be one or more finite knots in increasing order; got %s.",
+              describe(prhs[IN_KNOTS]).c_str());
+    bool nonnegative = S == K + 1;
+    for (size_t m = 0; m < S; ++m) nonnegative = nonnegative && finiteNonnegative(slopes[m]);
+    if (!nonnegative)
+        raise(kValueId, "Argument 3 (slopes) must be %llu finite nonnegative slopes, one more than the knots; got %s.",
+              (unsigned long long)(K + 1), describe(prhs[IN_SLOPES]).c_str());
+    const double inverse = scalarArgument(args, IN_INVERSE);
+    if (!(inverse == 0.0 || inverse == 1.0))
+        raise(kValueId, "Argument 5 (inverse) must be true or false; got %s.", number(inverse).c_str());
+    const fitting::OutputMap map{std::vector<double>(knots, knots + K), std::vector<double>(slopes, slopes + S)};
+    const mxArray *values = prhs[IN_VALUES];
+    const size_t n = mxGetNumberOfElements(values);
+    double *out = createResult(plhs, count_t(mxGetM(values)), count_t(mxGetN(values)));
+    const double *v = mxGetPr(values);
+    for (size_t j = 0; j < n; ++j) out[j] = inverse == 1.0 ? map.inverse(v[j]) : map.forward(v[j]);
+}
+
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -1232,15 +1317,16 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     char command[16] = "";
     if (nrhs < 1 || !mxIsChar(prhs[0]) || mxGetString(prhs[0], command, sizeof command) != 0)
         raise(kCallCountId, "%s",
-              "fitEngine takes a command first: 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result' or "
-              "'delete'.");
+              "fitEngine takes a command first: 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result', "
+              "'delete' or 'outputMap'.");
     for (int kind = 0; kind < kKinds; ++kind)
         if (strcmp(command, kKindNames[kind]) == 0) return start(Kind(kind), nlhs, plhs, nrhs, prhs);
     if (strcmp(command, "run") == 0) return run(nlhs, plhs, nrhs, prhs);
     if (strcmp(command, "result") == 0 || strcmp(command, "delete") == 0)
         return finish(command[0] == 'r', nlhs, plhs, nrhs, prhs);
+    if (strcmp(command, "outputMap") == 0) return outputMap(nlhs, plhs, nrhs, prhs);
     raise(kValueId,
-          "Argument 1 (command) must be 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result' or 'delete'; "
-          "got '%s'.",
+          "Argument 1 (command) must be 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result', 'delete' or "
+          "'outputMap'; got '%s'.",
           command);
 }

@@ -7,7 +7,18 @@
 // mean's standard error how surely. The candidate chosen is the one with
 // the fewest parameters among those whose mean lies within one standard
 // error of the best (the one-standard-error rule), so that a structure the
-// record cannot tell from a simpler one is not taken.
+// record cannot tell from a simpler one is not taken. The standard error
+// is that of the difference to the best, fold by fold: a part of the
+// record that every candidate predicts worse than the rest (the first
+// rise from rest, say) widens each one's own spread but not the
+// difference.
+//
+// A candidate whose target is an output map's G(y) (outputmap.hpp) is
+// scored in y, as the others are: a held-out sample's error in G is its
+// error in y times G's slope on the segment of its y, to first order, so
+// the held-out samples are kept apart by segment and each segment's
+// squares divided by its slope squared. Scored in G, a map's flatter
+// segments would shrink its error.
 #ifndef TOOLBOX_FITTING_FOLDS_HPP
 #define TOOLBOX_FITTING_FOLDS_HPP
 
@@ -18,15 +29,29 @@
 
 namespace fitting {
 
-// The samples a candidate is fitted on and those it is scored on.
+// The samples a candidate is fitted on and those it is scored on, the
+// latter also by the segment of an output map their output lies in (where
+// the problem has a map).
 struct Fold {
     RowFactor fitPart, heldOut;
+    std::vector<RowFactor> segments;
 };
 
-// Each block with rows against all the others, every fold from the
-// merges of the blocks before and after it (two merges a fold).
-inline std::vector<Fold> blockFolds(const std::vector<RowFactor> &blocks, int columns)
+// The factors of consecutive groups of `parts` factors, each merged.
+inline std::vector<RowFactor> mergedGroups(const std::vector<RowFactor> &factors, size_t parts, int columns)
 {
+    std::vector<RowFactor> out(factors.size() / parts, RowFactor(columns));
+    for (size_t k = 0; k < factors.size(); ++k) out[k / parts].absorb(factors[k]);
+    return out;
+}
+
+// Each block with rows against all the others, every fold from the
+// merges of the blocks before and after it (two merges a fold). factors
+// holds `segments` factors a block, one per map segment (one without a
+// map).
+inline std::vector<Fold> blockFolds(const std::vector<RowFactor> &factors, int columns, size_t segments = 1)
+{
+    const std::vector<RowFactor> blocks = segments > 1 ? mergedGroups(factors, segments, columns) : factors;
     const size_t B = blocks.size();
     std::vector<RowFactor> before(B + 1, RowFactor(columns)), after(B + 1, RowFactor(columns));
     for (size_t b = 0; b < B; ++b) {
@@ -42,7 +67,10 @@ inline std::vector<Fold> blockFolds(const std::vector<RowFactor> &blocks, int co
         if (blocks[b].rows() == 0) continue;
         RowFactor rest = before[b];
         rest.absorb(after[b + 1]);
-        out.push_back({rest, blocks[b]});
+        out.push_back({rest, blocks[b], {}});
+        if (segments > 1)
+            out.back().segments.assign(factors.begin() + ptrdiff_t(b * segments),
+                                       factors.begin() + ptrdiff_t((b + 1) * segments));
     }
     return out;
 }
@@ -53,31 +81,71 @@ inline std::vector<Fold> blockFolds(const std::vector<RowFactor> &blocks, int co
 struct FoldScore {
     Status status;
     double mean = INFINITY, spread = INFINITY;
+    std::vector<double> errors; // each fold's mean squared error
 };
 
-// The score of the columns `which` of the folds' factors (y last).
-inline FoldScore foldScore(const std::vector<Fold> &folds, const std::vector<int> &which)
+// The mean and standard error of the values (the error infinite for one).
+inline void meanAndError(const std::vector<double> &values, double *mean, double *error)
+{
+    const double F = double(values.size());
+    double sum = 0.0;
+    for (double e : values) sum = sum + e;
+    *mean = sum / F;
+    *error = INFINITY;
+    if (F > 1.0) {
+        double deviations = 0.0;
+        for (double e : values) deviations = deviations + (e - *mean) * (e - *mean);
+        *error = sqrt(deviations / (F - 1.0) / F);
+    }
+}
+
+// Where a candidate's target is G(y): the weights that are the map's
+// slopes, from `first` on, one per segment but the middle one (whose slope
+// is 1).
+struct MapSlopes {
+    Index first = -1; // -1: no map
+    size_t middle = 0;
+    double slope(const Vector &theta, size_t m) const
+    {
+        return m == middle ? 1.0 : theta(first + Index(m < middle ? m : m - 1));
+    }
+};
+
+// A held-out part's squared error in y: in G divided by the slope squared
+// (none where the error is zero, infinite on a flat segment).
+inline double squaresInY(double squares, double slope)
+{
+    if (squares == 0.0) return 0.0;
+    return slope > 0.0 ? squares / (slope * slope) : INFINITY;
+}
+
+// The score of the columns `which` of the folds' factors (the target
+// last), free marking the weights without a sign constraint.
+inline FoldScore foldScore(const std::vector<Fold> &folds, const std::vector<int> &which,
+                           const std::vector<bool> &free = {}, const MapSlopes &map = {})
 {
     FoldScore score;
     std::vector<double> errors;
     for (const Fold &f : folds) {
-        const WeightFit fit = fitWeights(columnFactor(f.fitPart.triangle(), which), {}, true);
+        const WeightFit fit = fitWeights(columnFactor(f.fitPart.triangle(), which), free, true);
         if (!fit.status.ok()) {
             score.status = fit.status;
             return score;
         }
-        const double squares = squaredResidual(columnFactor(f.heldOut.triangle(), which), fit.theta);
+        double squares = 0.0;
+        if (map.first < 0) {
+            squares = squaredResidual(columnFactor(f.heldOut.triangle(), which), fit.theta);
+        } else {
+            for (size_t m = 0; m < f.segments.size(); ++m) {
+                if (f.segments[m].rows() == 0) continue;
+                const double inG = squaredResidual(columnFactor(f.segments[m].triangle(), which), fit.theta);
+                squares = squares + squaresInY(inG, map.slope(fit.theta, m));
+            }
+        }
         errors.push_back(squares / double(f.heldOut.rows()));
     }
-    const double F = double(errors.size());
-    double sum = 0.0;
-    for (double e : errors) sum = sum + e;
-    score.mean = sum / F;
-    if (F > 1.0) {
-        double deviations = 0.0;
-        for (double e : errors) deviations = deviations + (e - score.mean) * (e - score.mean);
-        score.spread = sqrt(deviations / (F - 1.0) / F);
-    }
+    meanAndError(errors, &score.mean, &score.spread);
+    score.errors = std::move(errors);
     return score;
 }
 
@@ -86,21 +154,85 @@ struct Choice {
     int withinError = 0;        // the candidates within one standard error of the best
 };
 
-// With simplest set, the one-standard-error rule over the scores; else the
-// smallest mean. Among as many parameters, the smaller mean.
-inline Choice choose(const std::vector<FoldScore> &scores, const std::vector<int> &parameters, bool simplest)
+// The mean by which a's error exceeds b's and its standard error: fold by
+// fold where both have the same folds, else b's own.
+inline void excessOver(const FoldScore &a, const FoldScore &b, double *excess, double *error)
 {
+    *excess = a.mean - b.mean;
+    *error = b.spread;
+    if (a.errors.size() == b.errors.size() && b.errors.size() > 1) {
+        std::vector<double> differences;
+        for (size_t f = 0; f < b.errors.size(); ++f) differences.push_back(a.errors[f] - b.errors[f]);
+        meanAndError(differences, excess, error);
+    }
+}
+
+// With simplest set, the one-standard-error rule over the scores; else the
+// smallest mean. Among as many parameters, the smaller mean. Mean squares
+// below kRounding (the output scaled to about unit size: an RMS of 1e-10
+// of it) are rounding, not error: candidates that fit exactly are ties.
+//
+// twins[k] >= 0 names candidate k's twin with a further term (an output
+// offset, then an output map beside it): the same structure one level up,
+// twins forming chains. The choice is first made among the candidates of
+// the lowest level (those that are no twin); where a twin up the chosen
+// one's chain predicts better by more than the standard error of their
+// difference (with simplest set; the lowest such), the stage needs that
+// term, and the choice is made again among the twin's level, and so on up.
+// Weighed against all candidates at once, a term's further parameters
+// would pass the rule too easily: where one fold carries all of a
+// difference, its mean is one standard error, however large it is.
+constexpr double kRounding = 1e-20;
+inline Choice choose(const std::vector<FoldScore> &scores, const std::vector<int> &parameters, bool simplest,
+                     const std::vector<int> &twins = {})
+{
+    const size_t K = scores.size();
+    const auto twinOf = [&](int k) { return size_t(k) < twins.size() ? twins[size_t(k)] : -1; };
+    std::vector<int> level(K, 0);
+    for (size_t k = 0; k < K; ++k) {
+        bool isTwin = false;
+        for (int t : twins) isTwin = isTwin || t == int(k);
+        if (isTwin) continue;
+        for (int t = twinOf(int(k)), l = 1; t >= 0; t = twinOf(t), ++l) level[size_t(t)] = l;
+    }
     Choice c;
-    for (size_t k = 0; k < scores.size(); ++k)
+    for (size_t k = 0; k < K; ++k)
         if (scores[k].status.ok() && (c.best < 0 || scores[k].mean < scores[size_t(c.best)].mean)) c.best = int(k);
-    c.chosen = c.best;
-    if (c.best < 0 || !simplest) return c;
-    const double limit = scores[size_t(c.best)].mean + scores[size_t(c.best)].spread;
-    for (size_t k = 0; k < scores.size(); ++k) {
-        if (!(scores[k].status.ok() && scores[k].mean <= limit)) continue;
-        ++c.withinError;
-        const int w = parameters[k], wc = parameters[size_t(c.chosen)];
-        if (w < wc || (w == wc && scores[k].mean < scores[size_t(c.chosen)].mean)) c.chosen = int(k);
+    // The choice among the candidates of level l, or -1.
+    const auto chooseAmong = [&](int l) {
+        int best = -1;
+        for (size_t k = 0; k < K; ++k)
+            if (scores[k].status.ok() && level[k] == l && (best < 0 || scores[k].mean < scores[size_t(best)].mean))
+                best = int(k);
+        c.chosen = best;
+        c.withinError = 0;
+        if (best < 0 || !simplest) return;
+        for (size_t k = 0; k < K; ++k) {
+            if (!scores[k].status.ok() || level[k] != l) continue;
+            double excess, error;
+            excessOver(scores[k], scores[size_t(best)], &excess, &error);
+            if (!(excess <= error || scores[k].mean <= kRounding)) continue;
+            ++c.withinError;
+            const int w = parameters[k], wc = parameters[size_t(c.chosen)];
+            if (w < wc || (w == wc && scores[k].mean < scores[size_t(c.chosen)].mean)) c.chosen = int(k);
+        }
+    };
+    int l = 0;
+    chooseAmong(l);
+    while (c.best >= 0) {
+        if (c.chosen < 0) { // nothing of this level fits: the next one
+            chooseAmong(++l);
+            continue;
+        }
+        int up = -1;
+        for (int t = twinOf(c.chosen); t >= 0 && up < 0; t = twinOf(t)) {
+            if (!scores[size_t(t)].status.ok()) continue;
+            double excess, error;
+            excessOver(scores[size_t(t)], scores[size_t(c.chosen)], &excess, &error);
+            if (excess + (simplest ? error : 0.0) < 0.0) up = t;
+        }
+        if (up < 0) break;
+        chooseAmong(l = level[size_t(up)]);
     }
     return c;
 }

@@ -32,6 +32,7 @@
 #include "folds.hpp"
 #include "logcreep.hpp"
 #include "memory.hpp"
+#include "outputmap.hpp"
 #include "record.hpp"
 #include "weights.hpp"
 
@@ -40,11 +41,21 @@
 
 namespace fitting {
 
+// A candidate's structure: its thresholds, dead zones, tau and nDec, and
+// the terms beside the model it fits: an output offset (of either sign),
+// a slow drift (the powers 1 ... drift of the time, scaled to [0, 1] over
+// the samples used, of either sign; not part of the model) and an output
+// map (outputmap.hpp) on the problem's knots.
 struct LogCreepCandidate {
     double tau;
     int nDec;
     std::vector<int> plays, creep; // indices into the problem's r and a
-    int weights() const { return 1 + int(plays.size()) + int(creep.size()); }
+    bool offset = false;
+    int drift = 0;
+    bool map = false;
+    int hysteresisWeights() const { return 1 + int(plays.size()) + int(creep.size()); }
+    // The map's free slopes: one per knot (the middle segment's is 1).
+    int weights(size_t knots) const { return hysteresisWeights() + (offset ? 1 : 0) + drift + (map ? int(knots) : 0); }
 };
 
 // A candidate of another model, scored on the same blocks of the same
@@ -52,8 +63,7 @@ struct LogCreepCandidate {
 // the output scaled by unitScale(y) as every fit scales it, and its
 // parameters.
 struct Rival {
-    Status status;
-    double meanSquare, meanSquareError;
+    FoldScore score;
     int parameters;
 };
 
@@ -62,7 +72,8 @@ struct LogCreepProblem {
     double dt;
     std::vector<double> r, a; // play thresholds and creep dead zones
     std::vector<LogCreepCandidate> candidates;
-    std::vector<double> x0; // the initial state, or empty for at rest
+    std::vector<double> x0;    // the initial state, or empty for at rest
+    std::vector<double> knots; // of the candidates' output maps
     size_t skip;
     double holdout;     // with several candidates, the fraction held out
     bool crossValidate; // instead, each block held out in turn
@@ -85,9 +96,12 @@ struct LogCreepResult {
     int withinError = 0; // cross-validated: the candidates within one standard error of the best
     int rival = -1;      // the rival chosen; then no model of this fit is formed
     std::vector<CandidateResult> candidates;
-    std::vector<double> r, a;   // the chosen candidate's thresholds and dead zones
-    WeightFit weights;          // w then c, in the record's units
-    std::vector<double> output; // the fitted model's output over the record
+    std::vector<double> r, a; // the chosen candidate's thresholds and dead zones
+    WeightFit weights;        // w, c, offset, drift, the map's free slopes, in the record's units
+    double offset = 0.0;
+    OutputMap map;              // no knots: none
+    std::vector<double> drift;  // over the record, or empty
+    std::vector<double> output; // the fitted model's output over the record, drift included
     double residualRms = 0.0, residualMax = 0.0;
 };
 
@@ -142,23 +156,35 @@ public:
                                                 g.aRow.data(), g.qRow.data());
             g.columns.resize(M * kChunk);
         }
-        columns_ = 1 + nPlay_ + int(creepSums_.size()) + 1;
-        factors_.assign(SampleBlocks::kBlocks, RowFactor(columns_));
+        // The terms beside the model, after the creep sums: the offset,
+        // the drift's powers, the map's ramps; y last.
+        for (const LogCreepCandidate &k : p_.candidates) {
+            offset_ = offset_ || k.offset;
+            drift_ = k.drift > drift_ ? k.drift : drift_;
+            map_ = map_ || k.map;
+        }
+        extrasColumn_ = 1 + nPlay_ + int(creepSums_.size());
+        columns_ = extrasColumn_ + (offset_ ? 1 : 0) + drift_ + (map_ ? int(p_.knots.size()) + 1 : 0) + 1;
+        knotsScaled_ = scaled(p_.knots, sy_);
+        timeSpan_ = N_ > p_.skip + 1 ? double(N_ - 1 - p_.skip) : 1.0;
+        segments_ = map_ ? p_.knots.size() + 1 : 1;
+        factors_.assign(SampleBlocks::kBlocks * segments_, RowFactor(columns_));
         row_.resize(size_t(columns_));
         result_.candidates.assign(size_t(C), {C > 1 || !p_.rivals.empty() ? 0.0 : NAN, NAN, {}});
         passChunks_ = (N_ + kChunk - 1) / kChunk;
     }
 
     // An upper bound of the bytes a fit takes: its record and output, the
-    // factors of every block (and the three merged from them), and the
-    // simulations of up to `taus` distinct time constants of at most
-    // maxDecades decades.
-    static double bytes(double N, double nPlay, double nCreep, double candidates, double taus, double maxDecades)
+    // factors of every block and map segment, those of the folds (or the
+    // parts merged from them), and the simulations of up to `taus`
+    // distinct time constants of at most maxDecades decades.
+    static double bytes(double N, double nPlay, double nCreep, double candidates, double taus, double maxDecades,
+                        double extras, double segments)
     {
-        const double columns = 2.0 + nPlay + candidates * nCreep;
+        const double columns = 2.0 + nPlay + candidates * nCreep + extras;
         const double states = nPlay + maxDecades * nCreep;
-        return 8.0 * 4.0 * N + (SampleBlocks::kBlocks + 3) * factorBytes(columns) +
-               taus * 8.0 * states * (double(kChunk) + 3.0);
+        const double factors = SampleBlocks::kBlocks * (2.0 * segments + 5.0) + 5.0;
+        return 8.0 * 4.0 * N + factors * factorBytes(columns) + taus * 8.0 * states * (double(kChunk) + 3.0);
     }
 
     double progress() const override { return double(unitsDone_) / double(2 * passChunks_ + 1); }
@@ -229,27 +255,71 @@ private:
                 for (int d = 0; d < s.decades; ++d) sum = sum + creep[size_t(d) * size_t(nCreep_) + size_t(s.element)];
                 row_[col++] = sum;
             }
-            row_[col] = p_.y[sample] * sy_;
-            factors_[size_t(blocks_.block(sample))].add(row_.data());
+            if (offset_) row_[col++] = 1.0;
+            double power = 1.0;
+            for (int d = 0; d < drift_; ++d) row_[col++] = power = power * time(sample);
+            const double y = p_.y[sample] * sy_;
+            if (map_)
+                for (size_t m = 0; m <= knotsScaled_.size(); ++m) {
+                    const double psi = OutputMap::ramp(knotsScaled_, m, y);
+                    row_[col++] = m == OutputMap::middle(knotsScaled_.size()) ? psi : -psi;
+                }
+            row_[col] = y;
+            const size_t segment = map_ ? OutputMap::segment(knotsScaled_, y) : 0;
+            factors_[size_t(blocks_.block(sample)) * segments_ + segment].add(row_.data());
         }
         position_ += n;
     }
 
-    // The columns of candidate c in the factors, y last.
+    // Sample j's time, scaled to [0, 1] over the samples used.
+    double time(size_t j) const { return (double(j) - double(p_.skip)) / timeSpan_; }
+
+    // The columns of candidate c in the factors, its target last: y, or
+    // with a map the middle segment's ramp (the other ramps are stored
+    // negated, so that with nonnegative slopes G(y) = model).
     std::vector<int> candidateColumns(int c) const
     {
+        const LogCreepCandidate &k = p_.candidates[size_t(c)];
         std::vector<int> which{0};
-        for (int i : p_.candidates[size_t(c)].plays) which.push_back(1 + i);
+        for (int i : k.plays) which.push_back(1 + i);
         for (int s : creepColumns_[size_t(c)]) which.push_back(1 + nPlay_ + s);
-        which.push_back(columns_ - 1);
+        int column = extrasColumn_;
+        if (offset_) {
+            if (k.offset) which.push_back(column);
+            ++column;
+        }
+        for (int d = 0; d < k.drift; ++d) which.push_back(column + d);
+        column += drift_;
+        if (k.map) {
+            const int middle = int(OutputMap::middle(p_.knots.size()));
+            for (int m = 0; m <= int(p_.knots.size()); ++m)
+                if (m != middle) which.push_back(column + m);
+            which.push_back(column + middle);
+        } else {
+            which.push_back(columns_ - 1);
+        }
         return which;
     }
 
-    RowFactor merged(int part) const // 0: outside the held-out blocks, 1: held out, 2: all
+    // The columns of candidate c without a sign constraint: the offset and
+    // the drift.
+    std::vector<bool> freeColumns(int c) const
+    {
+        const LogCreepCandidate &k = p_.candidates[size_t(c)];
+        std::vector<bool> free(size_t(k.hysteresisWeights()), false);
+        free.insert(free.end(), size_t((k.offset ? 1 : 0) + k.drift), true);
+        return free;
+    }
+
+    // 0: outside the held-out blocks, 1: held out, 2: all; of one map
+    // segment, or of all with segment -1.
+    RowFactor merged(int part, int segment = -1) const
     {
         RowFactor f(columns_);
-        for (int b = 0; b < SampleBlocks::kBlocks; ++b)
-            if (part == 2 || int(blocks_.held(b)) == part) f.absorb(factors_[size_t(b)]);
+        for (size_t k = 0; k < factors_.size(); ++k)
+            if ((part == 2 || int(blocks_.held(int(k / segments_))) == part) &&
+                (segment < 0 || int(k % segments_) == segment))
+                f.absorb(factors_[k]);
         return f;
     }
 
@@ -258,8 +328,34 @@ private:
     // cross-validation each block with samples against all the others.
     std::vector<Fold> parts() const
     {
-        if (p_.crossValidate) return blockFolds(factors_, columns_);
-        return {{merged(0), merged(1)}};
+        if (p_.crossValidate) return blockFolds(factors_, columns_, segments_);
+        Fold f{merged(0), merged(1), {}};
+        if (segments_ > 1)
+            for (size_t m = 0; m < segments_; ++m) f.segments.push_back(merged(1, int(m)));
+        return {f};
+    }
+
+    // Each candidate's twin one term further (folds.hpp): without an
+    // offset, the same structure with one; with an offset but no map, the
+    // same with a map; or -1.
+    std::vector<int> twins() const
+    {
+        const std::vector<LogCreepCandidate> &k = p_.candidates;
+        std::vector<int> out(k.size(), -1);
+        for (size_t c = 0; c < k.size(); ++c)
+            for (size_t t = 0; t < k.size() && !k[c].map; ++t)
+                if (k[t].offset && k[t].map == k[c].offset && k[t].tau == k[c].tau && k[t].nDec == k[c].nDec &&
+                    k[t].plays == k[c].plays && k[t].creep == k[c].creep && k[t].drift == k[c].drift)
+                    out[c] = int(t);
+        return out;
+    }
+
+    // Where candidate c fits a map: its slopes among its weights.
+    MapSlopes mapSlopes(int c) const
+    {
+        const LogCreepCandidate &k = p_.candidates[size_t(c)];
+        if (!k.map) return {};
+        return {Index(k.hysteresisWeights() + (k.offset ? 1 : 0) + k.drift), OutputMap::middle(p_.knots.size())};
     }
 
     void solve()
@@ -273,8 +369,8 @@ private:
             std::vector<int> parameters;
             int firstFailure = -1;
             for (int c = 0; c < C; ++c) {
-                scores.push_back(foldScore(folds, candidateColumns(c)));
-                parameters.push_back(p_.candidates[size_t(c)].weights());
+                scores.push_back(foldScore(folds, candidateColumns(c), freeColumns(c), mapSlopes(c)));
+                parameters.push_back(p_.candidates[size_t(c)].weights(p_.knots.size()));
                 CandidateResult &k = result_.candidates[size_t(c)];
                 k.status = scores.back().status;
                 k.meanSquare = scores.back().mean;
@@ -289,10 +385,15 @@ private:
                 if (p_.crossValidate) k.heldOutRmsError = scores.back().spread / (2.0 * sqrt(scores.back().mean)) / sy_;
             }
             for (const Rival &r : p_.rivals) {
-                scores.push_back({r.status, r.meanSquare, r.meanSquareError});
+                scores.push_back(r.score);
                 parameters.push_back(r.parameters);
             }
-            const Choice choice = fitting::choose(scores, parameters, p_.crossValidate);
+            const Choice choice = fitting::choose(scores, parameters, p_.crossValidate, twins());
+            if (choice.best < 0 && C == 0) { // the rivals alone, all failed: the first gives the reason
+                result_.rival = 0;
+                result_.chosen = -1;
+                return;
+            }
             if (choice.best < 0) {
                 choose(firstFailure);
                 return noModel(result_.candidates[size_t(firstFailure)].status);
@@ -307,10 +408,23 @@ private:
             }
         }
         choose(chosen);
-        WeightFit fit = fitWeights(columnFactor(merged(2).triangle(), candidateColumns(chosen)), {}, true);
+        WeightFit fit =
+            fitWeights(columnFactor(merged(2).triangle(), candidateColumns(chosen)), freeColumns(chosen), true);
         if (!fit.status.ok()) return noModel(fit.status);
         result_.status = fit.status;
-        for (Index j = 0; j < fit.theta.size(); ++j) fit.theta(j) = fit.theta(j) * su_ / sy_;
+        // Back to the record's units: the hysteresis weights by su/sy, the
+        // offset and drift by 1/sy; the map's slopes have none.
+        const LogCreepCandidate &k = p_.candidates[size_t(chosen)];
+        const Index H = k.hysteresisWeights(), extras = H + (k.offset ? 1 : 0) + k.drift;
+        for (Index j = 0; j < H; ++j) fit.theta(j) = fit.theta(j) * su_ / sy_;
+        for (Index j = H; j < extras; ++j) fit.theta(j) = fit.theta(j) / sy_;
+        if (k.offset) result_.offset = fit.theta(H);
+        if (k.map) {
+            result_.map.knots = p_.knots;
+            const size_t middle = OutputMap::middle(p_.knots.size());
+            for (size_t m = 0, j = size_t(extras); m <= p_.knots.size(); ++m)
+                result_.map.slopes.push_back(m == middle ? 1.0 : fit.theta(Index(j++)));
+        }
         result_.weights = std::move(fit);
     }
 
@@ -326,7 +440,7 @@ private:
     void noModel(const Status &why)
     {
         result_.status = why;
-        const Index K = p_.candidates[size_t(result_.chosen)].weights();
+        const Index K = p_.candidates[size_t(result_.chosen)].weights(p_.knots.size());
         result_.weights.theta = Vector::Constant(K, NAN);
         result_.weights.bound.assign(size_t(K), false);
         result_.output.assign(N_, NAN);
@@ -349,7 +463,10 @@ private:
                                             aRow_.data(), qRow_.data());
         const Vector &theta = result_.weights.theta;
         w_.assign(theta.data(), theta.data() + nPlay + 1);
-        c_.assign(theta.data() + nPlay + 1, theta.data() + theta.size());
+        c_.assign(theta.data() + nPlay + 1, theta.data() + k.hysteresisWeights());
+        driftWeights_.assign(theta.data() + k.hysteresisWeights() + (k.offset ? 1 : 0),
+                             theta.data() + k.hysteresisWeights() + (k.offset ? 1 : 0) + k.drift);
+        if (k.drift) result_.drift.assign(N_, 0.0);
         result_.output.assign(N_, 0.0);
     }
 
@@ -361,6 +478,19 @@ private:
                                             (const double *)w_.data(), (const double *)c_.data(), count_t(decades_),
                                             count_t(result_.r.size()), count_t(result_.a.size()), result_.r.data(),
                                             aRow_.data(), qRow_.data());
+        // The model's output (the map's inverse of the hysteresis model's
+        // plus the offset), with the drift beside the hysteresis model.
+        const bool map = !result_.map.knots.empty();
+        for (size_t j = outputPosition_; j < outputPosition_ + n; ++j) {
+            double g = result_.output[j] + result_.offset;
+            if (!driftWeights_.empty()) {
+                double drift = 0.0, power = 1.0;
+                for (double weight : driftWeights_) drift = drift + weight * (power = power * time(j));
+                result_.drift[j] = drift;
+                g = g + drift;
+            }
+            result_.output[j] = map ? result_.map.inverse(g) : g;
+        }
         outputPosition_ += n;
     }
 
@@ -381,19 +511,22 @@ private:
 
     LogCreepProblem p_;
     size_t N_;
-    int nPlay_, nCreep_, columns_;
+    int nPlay_, nCreep_, columns_, extrasColumn_ = 0, drift_ = 0;
+    bool offset_ = false, map_ = false;
+    double timeSpan_ = 1.0;
     double su_, sy_;
     SampleBlocks blocks_{1, 0, 0.0};
-    std::vector<double> rScaled_, aScaled_, uScaled_, row_;
+    std::vector<double> rScaled_, aScaled_, knotsScaled_, uScaled_, row_;
     std::vector<Group> groups_;
     std::vector<int> groupOf_;
     std::vector<CreepSum> creepSums_;
     std::vector<std::vector<int>> creepColumns_; // per candidate, indices into creepSums_
-    std::vector<RowFactor> factors_;
+    std::vector<RowFactor> factors_;             // per block, per map segment
+    size_t segments_ = 1;
     size_t position_ = 0, outputPosition_ = 0, passChunks_ = 0, unitsDone_ = 0;
     bool solved_ = false;
     int decades_ = 0;
-    std::vector<double> state_, aRow_, qRow_, w_, c_;
+    std::vector<double> state_, aRow_, qRow_, w_, c_, driftWeights_;
     LogCreepResult result_;
 };
 

@@ -60,7 +60,7 @@ namespace pyhost {
 class Call {
 public:
     static constexpr int kMaxArguments = 32;
-    static constexpr int kMaxResults = 13;
+    static constexpr int kMaxResults = 17;
 
     // names: the Python parameter name of each position; renames: the
     // MATLAB names in the module's messages that differ from them.

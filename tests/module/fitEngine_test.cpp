@@ -218,8 +218,8 @@ TEST(FitEngine, RefusesCallsThatNameNoJob)
     } cases[] = {
         {{},
          "MyToolbox:sim:nrhs",
-         "fitEngine takes a command first: 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result' or "
-         "'delete'."},
+         "fitEngine takes a command first: 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result', 'delete' "
+         "or 'outputMap'."},
         {[] {
              std::vector<Array> a;
              a.push_back(scalar(1));
@@ -232,8 +232,8 @@ TEST(FitEngine, RefusesCallsThatNameNoJob)
              return a;
          }(),
          "MyToolbox:arg:value",
-         "Argument 1 (command) must be 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result' or 'delete'; got "
-         "'fit'."},
+         "Argument 1 (command) must be 'logCreep', 'powCreep', 'simplexMap', 'creep', 'run', 'result', 'delete' or "
+         "'outputMap'; got 'fit'."},
         {command("result", 1024), "MyToolbox:fit:job", nullptr},
         {command("delete", -1), "MyToolbox:fit:job", nullptr},
         {command("delete", 2048.5), "MyToolbox:fit:job", nullptr},
