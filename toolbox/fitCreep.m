@@ -26,12 +26,22 @@ function [model, report] = fitCreep(varargin)
 %              10*dt and 10*sqrt(10)*dt.
 %     'nDec'   numbers of decades to try. Default: for each tau every
 %              decade up to the record's duration N*dt, and one fewer.
+%     'family' 'log', 'pow' or {'log', 'pow'} (the default): the model
+%              families to try.
+%     'map'    false, true or [false true] (the default): log-creep
+%              structures without an output map, with one, or both.
+%     'drift'  degrees of the output drift to try (0: none, up to 6).
+%              Default 0: a drift is fitted only where asked (on a record
+%              not much longer than the slowest creep, a drift stands in
+%              for that creep and the compensator tracks worse).
 %     'skip'   samples at the start left out of the fit (default 0).
 %     'progress'  false: no progress lines.
 %
 %   The search: with R = max(u) - min(u) the input's range, n play
-%   thresholds j*S/n (j = 1 ... n, below R) for each n of 'nPlay' and each
-%   spread S of R/2 and R; creep dead zones [0] or [0 z] for z = R/16, R/8
+%   thresholds j*S/n (j = 1 ... n, below R/2) for each n of 'nPlay' and
+%   each spread S of R/2 and R/4 (an operator of threshold R/2 or more
+%   moves only while the input first rises, and is a constant after it,
+%   which the offset takes); creep dead zones [0] or [0 z] for z = R/16, R/8
 %   and R/4; each tau with each nDec. All of them take their thresholds
 %   and dead zones from one set, which the record is simulated over once,
 %   so that the whole search takes about 0.15 s for 60,000 samples (the
@@ -48,20 +58,44 @@ function [model, report] = fitCreep(varargin)
 %   and its weights are scored on the same folds at that b and p; b and p
 %   count among its parameters.
 %
+%   Every log-creep structure fits an output offset (the sensor's zero,
+%   of either sign). With 'drift', each is tried with a slow drift of the
+%   output (a polynomial in time of the degrees given, of either sign),
+%   which the fit reports apart and the model leaves out: a record taken
+%   while the stage warms up does not bend its weights. And each is tried
+%   without and with an output map: a static monotone map G from the
+%   stage's output to the hysteresis model's, for stages whose output
+%   saturates or whose gain differs over the range. G is piecewise linear
+%   with knots at the quantiles 1/5 ... 4/5 of y, a slope of 1 on its
+%   middle segment and a nonnegative slope on each other one, fitted with
+%   the weights. Its held-out error is taken in y (each held-out error of
+%   G(y) divided by G's slope there), and a map is chosen only where the
+%   chosen structure predicts better with one than without by more than
+%   the standard error of the difference; the structure is then chosen
+%   again among those with a map. The model's output is G^-1(hysteresis
+%   model's output + offset); the compensators invert G exactly
+%   (simCreep, invCreep, creepState apply it).
+%
 %   Results:
 %     model   struct with the fields family ('log'), dt, r, a, nDec, tau,
 %             nPlay, nCreep, M, w and c, named as the arguments of
 %             simLogCreep and invLogCreep (and as fitLogCreep returns
 %             them), or family ('pow'), dt, r, nPlay, w, b and p, those of
-%             simPowCreep and invPowCreep. tau, b and p are per second: the
+%             simPowCreep and invPowCreep; and offset, mapKnots and
+%             mapSlopes (the output map's knots and its slopes, one per
+%             segment; both empty without a map). tau, b and p are per second: the
 %             model runs at any step, so pass the control loop's own dt to
 %             the compensator (simCreep, invCreep take the struct).
 %     report  struct with the fields of fitLogCreep's report (output,
 %             residualRms, residualMax, samples, boundActive, atBound,
-%             structure), and
+%             structure; output includes the drift), and
+%               drift        the fitted drift over the record (a row, zero
+%                            without drift), which the model leaves out;
 %               candidates   struct array of every structure tried: family,
 %                            r, a, tau, nDec (NaN for 'pow'), b, p (NaN
-%                            for 'log'), weights (the parameters' number),
+%                            for 'log'), map (true for one with an output
+%                            map), drift (its degree), weights (the
+%                            parameters' number),
 %                            heldOutRms and heldOutRmsError (the
 %                            cross-validated RMS error and its standard
 %                            error; Inf for one that failed), failure;
@@ -108,12 +142,14 @@ function [model, report] = fitCreep(varargin)
 %
 %   See also fitLogCreep, fitPowCreep, simLogCreep, invLogCreep.
 
-results = runFit('fitCreep', 'creep', 13, varargin);
-[theta, atBound, output, summary, candidates, r, a, x0, judge, allR, allA, plays, zones] = results{:};
+results = runFit('fitCreep', 'creep', 17, familyCodes(varargin));
+[theta, atBound, output, summary, candidates, r, a, x0, judge, allR, allA, plays, zones, offset, drift, ...
+    mapKnots, mapSlopes] = results{:};
 [chosen, outcome, term, skip] = deal(summary(1), summary(2), summary(3), summary(7));
 u = varargin{1};
 if outcome ~= 0
-    [identifier, message] = fitFailureMessage(outcome, term, u, r, a);
+    [identifier, message] = fitFailureMessage(outcome, term, u, r, a, ...
+        extraTerms(candidates(:, chosen)));
     error(identifier, '%s', message);
 end
 nPlay = numel(r);
@@ -125,29 +161,35 @@ if judge(5) == 1
     tau = candidates(1, chosen);
     nDec = candidates(2, chosen);
     model = struct('family', 'log', 'dt', dt, 'r', r, 'a', a, 'nDec', nDec, 'tau', tau, 'nPlay', nPlay, ...
-        'nCreep', nCreep, 'M', nPlay + nDec * nCreep, 'w', theta(1:nPlay + 1), 'c', theta(nPlay + 2:end));
+        'nCreep', nCreep, 'M', nPlay + nDec * nCreep, 'w', theta(1:nPlay + 1), 'c', theta(nPlay + 2:end), ...
+        'offset', offset, 'mapKnots', mapKnots, 'mapSlopes', mapSlopes);
     names = [names, arrayfun(@(k) sprintf('c(%d)', k), 1:nCreep, 'UniformOutput', false)];
     structure = struct('family', 'log', 'r', r, 'a', a, 'tau', tau, 'nDec', nDec, 'x0', x0);
 else
     model = struct('family', 'pow', 'dt', dt, 'r', r, 'nPlay', nPlay, 'w', theta, 'b', judge(6), ...
-        'p', judge(7));
+        'p', judge(7), 'offset', offset, 'mapKnots', mapKnots, 'mapSlopes', mapSlopes);
     structure = struct('family', 'pow', 'r', r, 'b', judge(6), 'p', judge(7), 'x0', x0);
 end
 report = fitReport(output, summary(4), summary(5), skip + 1:numel(output), names(atBound ~= 0));
 report.structure = structure;
+report.drift = zeros(size(output));
+if ~isempty(drift)
+    report.drift = drift';
+end
 C = size(candidates, 2);
 report.candidates = struct('family', cell(1, C), 'r', [], 'a', [], 'tau', [], 'nDec', [], 'b', [], ...
-    'p', [], 'weights', [], 'heldOutRms', [], 'heldOutRmsError', [], 'failure', '');
+    'p', [], 'map', [], 'drift', [], 'weights', [], 'heldOutRms', [], 'heldOutRmsError', [], 'failure', '');
 for k = 1:C
     kr = allR(plays(:, k) ~= 0);
     ka = allA(zones(:, k) ~= 0);
     failure = '';
     if candidates(4, k) ~= 0
-        [~, failure] = fitFailureMessage(candidates(4, k), candidates(5, k), u, kr, ka);
+        [~, failure] = fitFailureMessage(candidates(4, k), candidates(5, k), u, kr, ka, ...
+            extraTerms(candidates(:, k)));
     end
     report.candidates(k) = struct('family', families{candidates(8, k)}, 'r', kr, 'a', ka, ...
         'tau', candidates(1, k), 'nDec', candidates(2, k), 'b', candidates(9, k), 'p', candidates(10, k), ...
-        'weights', candidates(7, k), 'heldOutRms', candidates(3, k), ...
+        'map', candidates(12, k) ~= 0, 'drift', candidates(11, k), 'weights', candidates(7, k), 'heldOutRms', candidates(3, k), ...
         'heldOutRmsError', candidates(6, k), 'failure', failure);
 end
 report.chosen = chosen;
@@ -191,6 +233,32 @@ if v.indistinguishable > 1
             'the best has the fewest weights among them.'], v.indistinguishable);
     end
     v.messages{end + 1} = text;
+end
+end
+
+function names = extraTerms(candidate)
+% The terms a log-creep candidate (a column of the core's table) fits
+% after its creep weights: the offset, the drift's, the output map's (on
+% the search's four knots).
+knots = 4;
+names = {};
+if candidate(8) == 1
+    names = [{'the output offset'}, ...
+        arrayfun(@(d) sprintf('the drift''s term of degree %d', d), 1:candidate(11), 'UniformOutput', false), ...
+        arrayfun(@(m) sprintf('the output map''s slope %d', m), 1:knots * candidate(12), 'UniformOutput', false)];
+end
+end
+
+function args = familyCodes(args)
+% The option 'family' as the compiled core takes it: 1 log, 2 pow.
+for k = 4:2:numel(args) - 1
+    if ischar(args{k}) && strcmp(args{k}, 'family')
+        value = args{k + 1};
+        ok = (ischar(value) && isrow(value)) || (iscellstr(value) && ~isempty(value));
+        ok = ok && all(ismember(cellstr(value), {'log', 'pow'}));
+        requireValue(ok, 'Option ''family''', '''log'', ''pow'' or {''log'', ''pow''}', value);
+        args{k + 1} = double(strcmp(cellstr(value), 'pow')) + 1;
+    end
 end
 end
 

@@ -11,7 +11,8 @@ function [U, S] = invCreep(model, yd, varargin)
 %     model   model struct, as for simCreep (see there).
 %     yd      desired output, N samples (a row or a column, real double),
 %             in output units (e.g. um), in the sensor's coordinates: the
-%             compensator is given yd - offset.
+%             compensator is given yd - offset, or with an output map G
+%             (mapKnots, mapSlopes) G(yd) - offset.
 %
 %   Options (name-value pairs):
 %     'dt'     the step of yd, in seconds. Default model.dt. The model's
@@ -68,7 +69,7 @@ model = checkCreepModel(model);
 yd = checkSamples(yd, 'Argument 2 (yd)');
 options = creepOptions(model, varargin, 2, {'dt', 'state', 'range'});
 N = numel(yd);
-y = yd - model.offset;
+y = outputMap(model, yd, false) - model.offset;
 if strcmp(model.family, 'log')
     args = {N, options.dt, model.r, model.a, model.w, model.c, model.nDec, model.tau, ...
         model.nPlay, model.nCreep, options.state, y};

@@ -3,22 +3,24 @@ function model = loadCreepModel(file)
 %   model = loadCreepModel(file) reads the model file that saveCreepModel
 %   writes (or another program writes in the same format) and returns the
 %   model struct, with the fields fitLogCreep or fitPowCreep return, in
-%   their orientation, and family and offset.
+%   their orientation, and family, offset, mapKnots and mapSlopes.
 %
 %   Arguments:
 %     file    file name, a text.
 %
 %   Result:
 %     model   model struct: for "family": "log" the fields dt, r, a, nDec,
-%             tau, nPlay, nCreep, M, w, c, family and offset; for "pow" dt,
-%             r, nPlay, w, b, p, family and offset. r, a, w and c are rows;
+%             tau, nPlay, nCreep, M, w, c, family, offset, mapKnots and
+%             mapSlopes; for "pow" dt, r, nPlay, w, b, p and the same four.
+%             r, a, w, c, mapKnots and mapSlopes are rows;
 %             nPlay = numel(r), nCreep = numel(a), M = nPlay + nDec*nCreep.
 %
 %   Notes:
 %     The format (see saveCreepModel): one JSON object with the keys
 %     "format" ("creep-model"), "version" (1), "family" ("log" or "pow"),
-%     "dt", "r", "w", "offset", and for "log" also "a", "nDec", "tau", "c",
-%     for "pow" "b" and "p"; no other key, none twice; arrays are JSON
+%     "dt", "r", "w", "offset", "mapKnots" and "mapSlopes" (which a file
+%     may leave out: no output map), and for "log" also "a", "nDec",
+%     "tau", "c", for "pow" "b" and "p"; no other key, none twice; arrays are JSON
 %     arrays, also of one element. The file is parsed by jsondecode,
 %     and every number is read again from its text with str2double, which
 %     rounds correctly (jsondecode need not): a file that saveCreepModel
@@ -86,7 +88,7 @@ end
 family = data.family;
 [fields, keys, arrays] = creepModelFields(family);
 expected = [{'format', 'version', 'family'}, keys];
-missing = expected(~isfield(data, expected));
+missing = setdiff(expected(~isfield(data, expected)), {'mapKnots', 'mapSlopes'}, 'stable');
 if ~isempty(missing)
     formatError('%s lacks the key "%s" of a %s model (keys %s).', where, missing{1}, family, ...
         strjoin(expected, ', '));
@@ -100,6 +102,11 @@ end
 % the numbers of a second decoding, in which each is a string, are read
 % with str2double, which rounds correctly.
 numbers = jsondecode(quotedNumbers(tokens, between));
+for key = {'mapKnots', 'mapSlopes'}
+    if ~isfield(data, key{1})
+        [data.(key{1}), numbers.(key{1})] = deal([], {});
+    end
+end
 for k = 1:numel(keys)
     key = keys{k};
     [value, digits] = deal(data.(key), numbers.(key));
@@ -131,7 +138,9 @@ for k = 1:numel(fields)
     model.(fields{k}) = data.(fields{k});
 end
 model.family = family;
-model.offset = data.offset;
+for key = optionalCreepFields()
+    model.(key{1}) = data.(key{1});
+end
 try
     checkModelValues(model, family, 'key "%s"');
 catch err

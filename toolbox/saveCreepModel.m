@@ -1,7 +1,8 @@
 function saveCreepModel(model, file)
 %SAVECREEPMODEL  Write a fitted creep model to a JSON file.
 %   saveCreepModel(model, file) writes the model struct (as fitLogCreep or
-%   fitPowCreep return it, with the optional fields family and offset; see
+%   fitPowCreep return it, with the optional fields family, offset, mapKnots
+%   and mapSlopes; see
 %   simCreep) to the text file named file, in the toolbox's model file
 %   format, which loadCreepModel reads back to the same bits.
 %
@@ -12,7 +13,8 @@ function saveCreepModel(model, file)
 %   Notes:
 %     The file holds one JSON object with the keys
 %       "format": "creep-model", "version": 1, "family": "log" or "pow",
-%       "dt", "r" (array), "w" (array), "offset" (number);
+%       "dt", "r" (array), "w" (array), "offset" (number), "mapKnots" and
+%       "mapSlopes" (arrays, [] without an output map);
 %       log-creep models also "a" (array), "nDec" (integer), "tau" and
 %       "c" (array); power-creep models "b" and "p".
 %     Arrays are JSON arrays even with one element ([] when empty). Every
@@ -20,7 +22,7 @@ function saveCreepModel(model, file)
 %     -0.0, which no reader takes for the integer 0), so that reading it
 %     back gives the same double, -0 and subnormals included. nPlay, nCreep and M are not written: they follow from the
 %     lengths of r and a and from nDec. A model without the field offset is
-%     written with offset 0. Non-finite values have no place in a model and
+%     written with offset 0, one without mapKnots and mapSlopes with []. Non-finite values have no place in a model and
 %     in JSON, and are refused.
 %     Errors: MyToolbox:sim:nrhs for fewer than 2 arguments; the model's
 %     errors of simCreep (MyToolbox:arg:type, :value, :length, e.g. for a

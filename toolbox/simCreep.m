@@ -14,7 +14,8 @@ function [y, state] = simCreep(model, u, varargin)
 %             power-creep model (dt, r, nPlay, w, b, p, as fitPowCreep
 %             returns it), with the optional fields family ('log' or
 %             'pow'; without it a model with tau is 'log', one with b and
-%             p 'pow') and offset (a scalar in output units, the sensor's
+%             p 'pow'), mapKnots and mapSlopes (an output map, as fitCreep
+%             fits it; default none) and offset (a scalar in output units, the sensor's
 %             zero; default 0). Every value finite.
 %     u       input sequence, N samples (a row or a column, real double),
 %             in input units (for a piezo stage: V).
@@ -41,7 +42,9 @@ function [y, state] = simCreep(model, u, varargin)
 %   Notes:
 %     The output is logCreepOutput(X, u, w, c, nDec) + offset, or
 %     powCreepOutput(X, u, w) + offset, from X = simLogCreep(N + 1, dt,
-%     ..., state, u) or X = simPowCreep(N + 1, dt, ..., state, u). For a
+%     ..., state, u) or X = simPowCreep(N + 1, dt, ..., state, u), and
+%     with an output map G the inverse G^-1 of that (fitEngine's
+%     'outputMap' evaluates G and G^-1). For a
 %     desired output yd, simCreep(model, invCreep(model, yd)) gives yd back
 %     up to rounding wherever the compensator's one-pass inverse holds.
 %     Errors: MyToolbox:sim:nrhs for fewer than 2 arguments;
@@ -80,5 +83,6 @@ if strcmp(model.family, 'log')
 else
     y = powCreepOutput(X, u, model.w) + model.offset;
 end
+y = outputMap(model, y, true);
 state = X(:, end);
 end

@@ -48,8 +48,11 @@ class LogCreepModel:
     (s), n_play, n_creep, state_length (n_play + n_dec*n_creep), w (n_play + 1
     weights, output units per input unit: w[0] the linear gain), c (n_creep
     creep weights), offset (the sensor's zero in output units: the
-    model's output is the hysteresis model's plus offset; the fits give 0)
-    and family ('log', as in the model file)."""
+    model's output is the hysteresis model's plus offset; fit_log_creep
+    gives 0), map_knots and map_slopes (an output map G, as fit_creep
+    describes it: the model's output is G^-1(hysteresis model's output +
+    offset); both empty without one) and family ('log', as in the model
+    file)."""
 
     dt: float
     r: np.ndarray
@@ -63,6 +66,8 @@ class LogCreepModel:
     c: np.ndarray
     offset: float = 0.0
     family: str = "log"
+    map_knots: np.ndarray = field(default_factory=lambda: np.zeros(0))
+    map_slopes: np.ndarray = field(default_factory=lambda: np.zeros(0))
 
 
 @dataclass
@@ -70,8 +75,8 @@ class PowCreepModel:
     """A power-creep model, its fields named as the arguments of
     sim_pow_creep and inv_pow_creep: dt (s), r (input units), n_play, w
     (n_play + 1 weights: w[0] the linear gain), b (input units per second),
-    p, offset (the sensor's zero in output units, as for LogCreepModel) and
-    family ('pow')."""
+    p, offset (the sensor's zero in output units), map_knots and map_slopes
+    (as for LogCreepModel) and family ('pow')."""
 
     dt: float
     r: np.ndarray
@@ -81,6 +86,8 @@ class PowCreepModel:
     p: float
     offset: float = 0.0
     family: str = "pow"
+    map_knots: np.ndarray = field(default_factory=lambda: np.zeros(0))
+    map_slopes: np.ndarray = field(default_factory=lambda: np.zeros(0))
 
 
 @dataclass
@@ -146,7 +153,9 @@ class CreepCandidate:
     of its cross-validated held-out error and that RMS's standard error (inf
     for one that failed), why it failed ('' if it did not), its family
     ('log' or 'pow'), and for a power-creep one b and p (its tau and n_dec
-    are nan and None, its a empty)."""
+    are nan and None, its a empty); map (True for a log-creep one with an
+    output map, whose held-out error is taken in y) and drift (the degree
+    of its output drift)."""
 
     r: np.ndarray
     a: np.ndarray
@@ -159,6 +168,8 @@ class CreepCandidate:
     family: str = "log"
     b: float = float("nan")
     p: float = float("nan")
+    map: bool = False
+    drift: int = 0
 
 
 @dataclass
@@ -184,13 +195,16 @@ class CreepReport(FitReport):
     """fit_creep's report: structure holds r, a, tau, n_dec and x0 as chosen;
     candidates every structure tried; chosen and best the indices (0-based)
     into candidates of the structure returned and of the one with the
-    smallest held-out error; verdict the verdict."""
+    smallest held-out error; verdict the verdict; drift the fitted drift
+    over the record (zero without drift), which output includes and the
+    model leaves out."""
 
     structure: dict = field(default_factory=dict)
     candidates: List[CreepCandidate] = field(default_factory=list)
     chosen: int = 0
     best: int = 0
     verdict: Optional[Verdict] = None
+    drift: Optional[np.ndarray] = None
 
 
 # ---- checks ----
@@ -292,10 +306,36 @@ def _run_fit(kind, count, arguments, progress):
             _core.fit_engine("delete", job)
 
 
-def _failure(outcome, term, u, r, a):
+def _family_codes(family):
+    """The option family as the core takes it: 1 log, 2 pow."""
+    if family is None:
+        return None
+    names = [family] if isinstance(family, str) else family
+    try:
+        names = list(names)
+    except TypeError:
+        names = None
+    if not names or not all(isinstance(n, str) and n in ("log", "pow") for n in names):
+        raise ToolboxValueError(
+            "Option family must be 'log', 'pow' or ['log', 'pow']; got %r." % (family,), "MyToolbox:arg:value")
+    return [1.0 if n == "log" else 2.0 for n in names]
+
+
+def _extra_terms(candidate):
+    """The terms a log-creep candidate (a column of the core's table) fits
+    after its creep weights: the offset, the drift's, the output map's (on
+    the search's four knots)."""
+    if candidate[7] != 1:
+        return []
+    return (["the output offset"] + ["the drift's term of degree %d" % d for d in range(1, int(candidate[10]) + 1)]
+            + ["the output map's slope %d" % m for m in range(1, 4 * int(candidate[11]) + 1)])
+
+
+def _failure(outcome, term, u, r, a, extras=()):
     """The error of a fit that gives no model (outcome and term as the core
     reports them: 2 y zero, 3 the term's regressor zero or a combination
-    of the others, 4 no positive linear gain)."""
+    of the others, 4 no positive linear gain); extras names the terms after
+    the creep weights."""
     if outcome == 2:
         return ToolboxValueError(
             "Argument 2 (y) is zero over the samples used: no model with a positive linear gain w[0] "
@@ -306,6 +346,7 @@ def _failure(outcome, term, u, r, a):
         terms = ["w[0] (the linear gain)"]
         terms += ["w[%d] (play operator %d, threshold %g)" % (i + 1, i, r[i]) for i in range(r.size)]
         terms += ["c[%d] (creep elements %d, dead zone %g)" % (k, k, a[k]) for k in range(a.size)]
+        terms += list(extras)
         creep = ", a creep element only an input beyond its dead zone" if a.size else ""
         return ToolboxValueError(
             "The record does not determine %s: over the samples used its regressor is zero or (nearly) a "
@@ -676,11 +717,13 @@ def _verdict(report, judge, model, duration):
     return verdict
 
 
-def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, skip=0, progress=True):
+def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, family=None, map=None, drift=None,
+              skip=0, progress=True):
     """Identify a creep model from a record, choosing its structure.
 
     fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None,
-              skip=0, progress=True) -> (model, report)
+              family=None, map=None, drift=None, skip=0, progress=True)
+              -> (model, report)
 
     Fits log-creep models of many structures and a power-creep model to a
     measured record, chooses one by how well it predicts parts of the
@@ -690,8 +733,10 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, sk
     of fitCreep, with the same bits.
 
     The search: with R = u.max() - u.min() the input's range, n play
-    thresholds j*S/n (j = 1 ... n, below R) for each n of n_play and each
-    spread S of R/2 and R; creep dead zones [0] or [0, z] for z = R/16, R/8
+    thresholds j*S/n (j = 1 ... n, below R/2) for each n of n_play and each
+    spread S of R/2 and R/4 (an operator of threshold R/2 or more moves
+    only while the input first rises, a constant after it, which the offset
+    takes); creep dead zones [0] or [0, z] for z = R/16, R/8
     and R/4; each tau with each n_dec. All of them take their thresholds
     and dead zones from one set, which the record is simulated over once.
     Each structure is fitted with each tenth of the samples used held out
@@ -705,6 +750,21 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, sk
     fit_pow_creep searches them (at most 50 inner fits) on every sample
     used, and its weights scored on the same folds at that b and p; b and p
     count among its parameters.
+
+    Every log-creep structure fits an output offset (of either sign); with
+    drift, each is tried with a slow drift of the output (a polynomial in
+    time of the degrees given, of either sign; reported apart, left out of
+    the model). Each is tried without and with an output map: a static
+    monotone map G from the stage's output to the hysteresis model's,
+    piecewise linear with knots at the quantiles 1/5 ... 4/5 of y, slope 1
+    on its middle segment and a nonnegative slope on each other one, fitted
+    with the weights. Its held-out error is taken in y (each held-out error
+    of G(y) divided by G's slope there); a map is chosen only where the
+    chosen structure predicts better with one than without by more than the
+    standard error of the difference, and the structure is then chosen
+    again among those with a map. The model's output is G^-1(hysteresis model's output +
+    offset); sim_creep, inv_creep and creep_state apply it, the
+    compensators inverting G exactly.
 
     Parameters
     ----------
@@ -722,6 +782,14 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, sk
         10*sqrt(10)*dt.
     n_dec : numbers of decades to try. Default: for each tau every decade up
         to the record's duration N*dt, and one fewer.
+    family : 'log', 'pow' or ['log', 'pow'] (the default): the families to
+        try.
+    map : False, True or [False, True] (the default): log-creep structures
+        without an output map, with one, or both.
+    drift : degrees of the output drift to try (0 none, up to 6). Default
+        0: a drift is fitted only where asked (on a record not much longer
+        than the slowest creep, a drift stands in for that creep and the
+        compensator tracks worse).
     skip : samples at the start left out of the fit. Default 0.
     progress : False for no progress lines; True (the default) logs the
         progress of a fit that runs longer than 2 s on the logger
@@ -770,26 +838,29 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, sk
     """
     callback = progress if callable(progress) else None
     arguments = _record_arguments(u, y, dt) + _option_arguments(
-        [("r", r), ("nPlay", n_play), ("a", a), ("tau", tau), ("nDec", n_dec), ("skip", skip),
-         ("progress", None if callback else progress)])
-    results = _run_fit("creep", 13, arguments, callback)
+        [("r", r), ("nPlay", n_play), ("a", a), ("tau", tau), ("nDec", n_dec), ("family", _family_codes(family)),
+         ("map", map), ("drift", drift), ("skip", skip), ("progress", None if callback else progress)])
+    results = _run_fit("creep", 17, arguments, callback)
     theta, held, output, summary, _, r, a, x0, judge, all_r, all_a = (v.ravel() for v in results[:11])
     candidates, plays, zones = results[4], results[11], results[12]
+    offset, drift, map_knots, map_slopes = (v.ravel() for v in results[13:17])
     chosen, outcome, term = int(summary[0]) - 1, int(summary[1]), int(summary[2])
     u = arguments[0]
     if outcome:
-        raise _failure(outcome, term, u, r, a)
+        raise _failure(outcome, term, u, r, a, _extra_terms(candidates[:, chosen]))
     n_play, n_creep = r.size, a.size
     dt = float(arguments[2].ravel()[0])
     names = ["w[%d]" % i for i in range(n_play + 1)]
+    extras = dict(offset=float(offset[0]), map_knots=map_knots, map_slopes=map_slopes)
     if judge[4] == 1:
         tau, n_dec = float(candidates[0, chosen]), int(candidates[1, chosen])
         model = LogCreepModel(dt=dt, r=r, a=a, n_dec=n_dec, tau=tau, n_play=n_play, n_creep=n_creep,
-                              state_length=n_play + n_dec * n_creep, w=theta[: n_play + 1], c=theta[n_play + 1:])
+                              state_length=n_play + n_dec * n_creep, w=theta[: n_play + 1], c=theta[n_play + 1:],
+                              **extras)
         names += ["c[%d]" % k for k in range(n_creep)]
         structure = dict(family="log", r=r, a=a, tau=tau, n_dec=n_dec, x0=x0)
     else:
-        model = PowCreepModel(dt=dt, r=r, n_play=n_play, w=theta, b=float(judge[5]), p=float(judge[6]))
+        model = PowCreepModel(dt=dt, r=r, n_play=n_play, w=theta, b=float(judge[5]), p=float(judge[6]), **extras)
         structure = dict(family="pow", r=r, b=model.b, p=model.p, x0=x0)
     listed = []
     for k, column in enumerate(candidates.T):
@@ -798,9 +869,11 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, sk
         listed.append(CreepCandidate(
             r=kr, a=ka, tau=float(column[0]), n_dec=int(column[1]) if log else None, weights=int(column[6]),
             held_out_rms=float(column[2]), held_out_rms_error=float(column[5]),
-            failure=str(_failure(column[3], column[4], u, kr, ka)) if column[3] else "",
-            family="log" if log else "pow", b=float(column[8]), p=float(column[9])))
+            failure=str(_failure(column[3], column[4], u, kr, ka, _extra_terms(column))) if column[3] else "",
+            family="log" if log else "pow", b=float(column[8]), p=float(column[9]), map=bool(column[11]),
+            drift=int(column[10])))
     report = _report(CreepReport, output, summary[3:5], summary[6], [n for n, h in zip(names, held) if h],
-                     structure=structure, candidates=listed, chosen=chosen, best=int(judge[0]) - 1)
+                     structure=structure, candidates=listed, chosen=chosen, best=int(judge[0]) - 1,
+                     drift=drift if drift.size else np.zeros(output.size))
     report.verdict = _verdict(report, judge, model, u.size * model.dt)
     return model, report

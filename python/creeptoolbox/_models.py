@@ -107,7 +107,27 @@ def _model_fields(model, argument="argument 1 (model)"):
     if not math.isfinite(fields.offset):
         raise ToolboxValueError("%s must be finite (the sensor's zero in output units); got %s." % (
             _field_label("offset", argument), _describe(fields.offset)), "MyToolbox:arg:value")
+    knots = _doubles(getattr(model, "map_knots"), _field_label("map_knots", argument)).ravel()
+    if not (np.all(np.isfinite(knots)) and np.all(np.diff(knots) > 0)):
+        raise ToolboxValueError("%s must be empty (no output map) or finite and increasing (the output map's "
+                                "knots); got %s." % (_field_label("map_knots", argument), _describe(knots)),
+                                "MyToolbox:arg:value")
+    fields.map_knots = knots
+    fields.map_slopes = _model_array(model, "map_slopes", argument, knots.size + 1 if knots.size else 0,
+                                     "map_knots.size + 1 (the output map's slope on each segment), or 0 without "
+                                     "map_knots,")
+    if not np.all(np.isfinite(fields.map_slopes) & (fields.map_slopes >= 0)):
+        raise ToolboxValueError("%s must be finite and nonnegative (the output map is monotone); got %s." % (
+            _field_label("map_slopes", argument), _describe(fields.map_slopes)), "MyToolbox:arg:value")
     return fields
+
+
+def _output_map(f, values, inverse):
+    """The model's output map G at values (the compensators' side), or
+    with inverse G^-1 (the stage's side); values themselves without one."""
+    if not f.map_knots.size:
+        return values
+    return _core.fit_engine("outputMap", f.map_knots, f.map_slopes, values, float(inverse), results=1)[0].ravel()
 
 
 def _step(dt, fields, label="Argument 3 (dt)"):
@@ -218,7 +238,7 @@ def sim_creep(model, u, dt=None, state=None):
         y = log_creep_output(X, u, f.w, f.c, f.n_dec)
     else:
         y = pow_creep_output(X, u, f.w)
-    return y + f.offset, np.array(X[:, -1])
+    return _output_map(f, y + f.offset, True), np.array(X[:, -1])
 
 
 def inv_creep(model, yd, dt=None, state=None, range=None):
@@ -270,7 +290,7 @@ def inv_creep(model, yd, dt=None, state=None, range=None):
     step = _step(dt, f)
     start = _start(state, f)
     limits = () if range is None else _range(range)
-    y = yd - f.offset
+    y = _output_map(f, yd, False) - f.offset
     if f.family == "log":
         compensate = _core.inv_log_creep_limited if limits else _core.inv_log_creep
         u, new_state = compensate(y.size, step, f.r, f.a, f.w, f.c, f.n_dec, f.tau, f.n_play, f.n_creep, start, y,
@@ -327,10 +347,13 @@ _FORMAT, _VERSION = "creep-model", 1
 # written: (key, kind) with kind 'number', 'array' or 'count'.
 _KEYS = {
     "log": [("dt", "number"), ("r", "array"), ("a", "array"), ("nDec", "count"), ("tau", "number"), ("w", "array"),
-            ("c", "array"), ("offset", "number")],
-    "pow": [("dt", "number"), ("r", "array"), ("w", "array"), ("b", "number"), ("p", "number"), ("offset", "number")],
+            ("c", "array"), ("offset", "number"), ("mapKnots", "array"), ("mapSlopes", "array")],
+    "pow": [("dt", "number"), ("r", "array"), ("w", "array"), ("b", "number"), ("p", "number"), ("offset", "number"),
+            ("mapKnots", "array"), ("mapSlopes", "array")],
 }
-_FIELD = {"nDec": "n_dec"}
+# Keys a file may leave out: a model without an output map.
+_OPTIONAL = {"mapKnots", "mapSlopes"}
+_FIELD = {"nDec": "n_dec", "mapKnots": "map_knots", "mapSlopes": "map_slopes"}
 _FAMILY = {"log": "log-creep", "pow": "power-creep"}
 
 
@@ -399,7 +422,9 @@ def save_creep_model(model, file):
       "w": [0.8, 0.3, 0.1],
       "b": 0.6,
       "p": 2.5,
-      "offset": -0.1
+      "offset": -0.1,
+      "mapKnots": [],
+      "mapSlopes": []
     }
     >>> ct.load_creep_model(io.StringIO(text.getvalue())).w
     array([0.8, 0.3, 0.1])
@@ -557,6 +582,9 @@ def load_creep_model(file):
                 key, _FAMILY[family], ", ".join(known)))
     values = {}
     for key, kind in keys:
+        if key not in data and key in _OPTIONAL:
+            values[key] = np.zeros(0)
+            continue
         if key not in data:
             raise _format_error(name, 'the key "%s" is missing, which a %s model needs' % (key, _FAMILY[family]))
         value = data[key]
@@ -578,13 +606,17 @@ def load_creep_model(file):
     if w.size != r.size + 1:
         raise _format_error(name, '"w" must hold one element more than "r" (the linear gain, then one weight per '
                                   'threshold): %d; it holds %d' % (r.size + 1, w.size))
+    knots, slopes = values["mapKnots"], values["mapSlopes"]
+    if slopes.size != (knots.size + 1 if knots.size else 0) or not np.all(np.diff(knots) > 0) or np.any(slopes < 0):
+        raise _format_error(name, '"mapKnots" must increase and "mapSlopes" hold one nonnegative slope more than it '
+                                  '(both empty without an output map); they hold %d and %d' % (knots.size, slopes.size))
+    extras = dict(offset=values["offset"], map_knots=knots, map_slopes=slopes)
     if family == "pow":
-        return PowCreepModel(dt=values["dt"], r=r, n_play=r.size, w=w, b=values["b"], p=values["p"],
-                             offset=values["offset"])
+        return PowCreepModel(dt=values["dt"], r=r, n_play=r.size, w=w, b=values["b"], p=values["p"], **extras)
     a, c = values["a"], values["c"]
     if c.size != a.size:
         raise _format_error(name, '"c" must hold as many elements as "a" (one weight per creep element): %d; it '
                                   'holds %d' % (a.size, c.size))
     n_dec = values["nDec"]
     return LogCreepModel(dt=values["dt"], r=r, a=a, n_dec=n_dec, tau=values["tau"], n_play=r.size, n_creep=a.size,
-                         state_length=r.size + n_dec * a.size, w=w, c=c, offset=values["offset"])
+                         state_length=r.size + n_dec * a.size, w=w, c=c, **extras)

@@ -182,23 +182,44 @@ end
 function checkRoundTrip(model, u)
 % The compensated input, simulated, gives the desired output back: to
 % rounding, except where the one-pass inverse's first guess misclassifies
-% an operator, at most once per operator and monotone stretch.
+% an operator, at most once per operator and monotone stretch. Also with
+% an output map, whose output is the map's inverse (in plain code here)
+% of the model's without it.
 family = modelFamily(model);
 model.offset = 3;
-for step = [model.dt 5e-4]
-    yd = simCreep(model, u, 'dt', step);
-    s = creepState(model, u(1:200), 'dt', step);
-    yd = yd(201:end);
-    U = invCreep(model, yd, 'dt', step, 'state', s);
-    y = simCreep(model, U, 'dt', step, 'state', s);
-    label = sprintf('%s round trip, dt = %g', family, step);
-    missed = abs(y - yd);
-    stretches = 1 + nnz(diff(sign(nonzeros(diff(u(201:end))))));
-    assert(max(missed) <= 1e-3 * max(abs(yd - model.offset)), '%s: misses by %g', label, max(missed));
-    assert(nnz(missed > 1e-12 * max(abs(yd))) <= model.nPlay * stretches, ...
-        '%s: %d samples miss', label, nnz(missed > 1e-12 * max(abs(yd))));
-    assert(max(abs(U - u(201:end))) <= 1e-3 * max(abs(u)), '%s: the input is not recovered', label);
+g = simCreep(model, u);
+mapped = model;
+mapped.mapKnots = min(g) + [0.25 0.5 0.75] * (max(g) - min(g));
+mapped.mapSlopes = [0.6 1.3 1 0.4];
+mapped.offset = model.offset - mapped.mapKnots(1);
+assert(max(abs(simCreep(mapped, u) - mapInverse(mapped, g - mapped.mapKnots(1)))) <= 1e-12 * max(abs(g)), ...
+    '%s: simCreep with an output map', family);
+for m = {model, mapped}
+    for step = [model.dt 5e-4]
+        yd = simCreep(m{1}, u, 'dt', step);
+        s = creepState(m{1}, u(1:200), 'dt', step);
+        yd = yd(201:end);
+        U = invCreep(m{1}, yd, 'dt', step, 'state', s);
+        y = simCreep(m{1}, U, 'dt', step, 'state', s);
+        label = sprintf('%s round trip, dt = %g, output map %d', family, step, isfield(m{1}, 'mapKnots'));
+        missed = abs(y - yd);
+        stretches = 1 + nnz(diff(sign(nonzeros(diff(u(201:end))))));
+        assert(max(missed) <= 1e-3 * max(abs(yd - model.offset)), '%s: misses by %g', label, max(missed));
+        assert(nnz(missed > 1e-12 * max(abs(yd))) <= model.nPlay * stretches, ...
+            '%s: %d samples miss', label, nnz(missed > 1e-12 * max(abs(yd))));
+        assert(max(abs(U - u(201:end))) <= 1e-3 * max(abs(u)), '%s: the input is not recovered', label);
+    end
 end
+end
+
+function y = mapInverse(model, g)
+% The y whose map value G(y) is g: G is 0 at the first knot, linear
+% between the knots with the segments' slopes.
+[k, s] = deal(model.mapKnots, model.mapSlopes);
+gk = [0, cumsum(s(2:end - 1) .* diff(k))];
+y = interp1(gk, k, g, 'linear');
+y(g < 0) = k(1) + g(g < 0) / s(1);
+y(g > gk(end)) = k(end) + (g(g > gk(end)) - gk(end)) / s(end);
 end
 
 function checkErrors(model, u)
@@ -242,6 +263,10 @@ shared = {
     setfield(model, 'dt', -1), 'MyToolbox:arg:value', {'(model).dt must be a positive scalar'}
     setfield(model, 'offset', [1 2]), 'MyToolbox:arg:value', {'(model).offset must be a scalar'}
     setfield(model, 'offset', Inf), 'MyToolbox:arg:value', {'(model).offset must be finite', 'Inf'}
+    setfield(setfield(model, 'mapKnots', [1 0.5]), 'mapSlopes', [1 1 1]), 'MyToolbox:arg:value', {'(model).mapKnots must be empty (no output map) or increasing'}
+    setfield(setfield(model, 'mapKnots', [0.5 1]), 'mapSlopes', [1 1]), 'MyToolbox:arg:length', {'(model).mapSlopes must hold numel(mapKnots) + 1 = 3 elements'}
+    setfield(setfield(model, 'mapKnots', [0.5 1]), 'mapSlopes', [1 -1 1]), 'MyToolbox:arg:value', {'(model).mapSlopes must be nonnegative'}
+    setfield(model, 'mapSlopes', 1), 'MyToolbox:arg:length', {'(model).mapSlopes must hold no elements without mapKnots'}
     };
 cases = [shared; cases];
 calls = {};
@@ -330,7 +355,7 @@ for k = 1:size(models, 1)
     saveCreepModel(model, file);
     loaded = loadCreepModel(file);
     fields = fieldnames(fixture(family))';
-    assert(isequal(fieldnames(loaded)', [fields, {'family', 'offset'}]), '%s: fields %s', label, ...
+    assert(isequal(fieldnames(loaded)', [fields, {'family', 'offset', 'mapKnots', 'mapSlopes'}]), '%s: fields %s', label, ...
         strjoin(fieldnames(loaded)', ', '));
     assert(strcmp(loaded.family, family), '%s: family %s', label, loaded.family);
     for f = fields
@@ -348,7 +373,7 @@ for k = 1:size(models, 1)
     % Exactly the format's keys; arrays as JSON arrays, even of one element.
     text = fileread(file);
     keys = fieldnames(jsondecode(text))';
-    fileKeys = {'format', 'version', 'family', 'dt', 'r', 'w', 'offset'};
+    fileKeys = {'format', 'version', 'family', 'dt', 'r', 'w', 'offset', 'mapKnots', 'mapSlopes'};
     if strcmp(family, 'log')
         fileKeys = [fileKeys, {'a', 'nDec', 'tau', 'c'}];
     else
@@ -374,7 +399,8 @@ fprintf(fid, ['{"offset":-2.5E-1,"family":"log","version":1,"format":"creep-mode
 fclose(fid);
 loaded = loadCreepModel(file);
 expected = struct('dt', 1e-4, 'r', [0.5 1 2], 'a', zeros(1, 0), 'nDec', 0, 'tau', 1e-3, 'nPlay', 3, ...
-    'nCreep', 0, 'M', 3, 'w', [1 0.25 0.125 0.0625], 'c', zeros(1, 0), 'family', 'log', 'offset', -0.25);
+    'nCreep', 0, 'M', 3, 'w', [1 0.25 0.125 0.0625], 'c', zeros(1, 0), 'family', 'log', 'offset', -0.25, ...
+    'mapKnots', zeros(1, 0), 'mapSlopes', zeros(1, 0));
 assert(isequal(fieldnames(loaded), fieldnames(expected)), 'hand-written file: fields');
 for f = fieldnames(expected)'
     assert(isequal(loaded.(f{1}), expected.(f{1})) && isequal(size(loaded.(f{1})), ...

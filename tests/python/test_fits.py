@@ -103,6 +103,8 @@ def fit(kind, u, y, options):
 def octave_value(value):
     if isinstance(value, bool):
         return "true" if value else "false"
+    if isinstance(value, str):
+        return "'%s'" % value
     return "[" + " ".join("%.17g" % v for v in np.ravel(value)) + "]"
 
 
@@ -239,12 +241,17 @@ CREEP_FITS = {
     "a noisy record, every part of the search narrowed, skipped samples": (
         (U_NOISY, Y_NOISY), DT, dict(n_play=[3, 6], a=[0.0, 0.25], tau=[0.005, 0.01], n_dec=[2, 3], skip=200),
         "log", ["MyToolbox:fit:misfit"]),
-    "one reversal, decades slower than the record (the power-creep model is taken)": (
-        one_reversal_record(), DT, dict(tau=1.0, n_dec=2), "pow", ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited"]),
+    "one reversal, decades slower than the record": (
+        one_reversal_record(), DT, dict(tau=1.0, n_dec=2), "log",
+        ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited", "MyToolbox:fit:notExcited"]),
     "the thresholds given, decades slower than the record": (
         (U_NOISY, Y_NOISY), DT, dict(r=[0.5, 1.5, 3.0], tau=1.0, n_dec=2), "log",
         ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited"]),
     "dt in milliseconds": ((U_NOISY, Y_NOISY), 1.0, {}, "log", ["MyToolbox:fit:dt"]),
+    "the power-creep family alone": ((U_NOISY, Y_NOISY), DT, dict(family="pow"), "pow", ["MyToolbox:fit:misfit"]),
+    "the log-creep family alone, an output map and a drift of degree 3": (
+        (U_NOISY, Y_NOISY + 0.05 * np.tanh(Y_NOISY)), DT, dict(family="log", map=True, drift=3, n_play=[4]), "log",
+        ["MyToolbox:fit:misfit"]),
 }
 # name: (u, y, options, identifier): both refuse; an option fit_creep does
 # not take is Python's TypeError.
@@ -257,9 +264,12 @@ CREEP_REFUSED = {
     "unstable creep step": (U_LOG, Y_LOG, dict(tau=[0.01, DT / 3]), "MyToolbox:fit:unstable"),
     "too few samples after skipping": (U_LOG, Y_LOG, dict(skip=U_LOG.size - 11), "MyToolbox:fit:tooShort"),
     "progress neither true nor false": (U_LOG, Y_LOG, dict(progress=2), "MyToolbox:arg:value"),
+    "a family neither log nor pow": (U_LOG, Y_LOG, dict(family="lin"), "MyToolbox:arg:value"),
+    "a map neither true nor false": (U_LOG, Y_LOG, dict(map=2), "MyToolbox:arg:value"),
+    "a drift of degree 7": (U_LOG, Y_LOG, dict(drift=7), "MyToolbox:arg:value"),
 }
-CREEP_OPTIONS = {"r": "r", "n_play": "nPlay", "a": "a", "tau": "tau", "n_dec": "nDec", "skip": "skip",
-                 "progress": "progress", "holdout": "holdout"}
+CREEP_OPTIONS = {"r": "r", "n_play": "nPlay", "a": "a", "tau": "tau", "n_dec": "nDec", "family": "family",
+                 "map": "map", "drift": "drift", "skip": "skip", "progress": "progress", "holdout": "holdout"}
 
 
 def octave_creep_script(folder, toolbox, calls):
@@ -287,12 +297,14 @@ def octave_creep_script(folder, toolbox, calls):
             "  fprintf('%s\\tfamily %s\\n', name, m.family);",
             "  fields = {'w', 'c', 'r', 'a', 'tau', 'nDec', 'M'};",
             "  if strcmp(m.family, 'pow'), fields = {'w', 'r', 'b', 'p', 'nPlay'}; end",
-            "  for f = fields, emit(name, ['model.' f{1}], m.(f{1})); end",
+            "  for f = [fields, {'offset', 'mapKnots', 'mapSlopes'}], emit(name, ['model.' f{1}], m.(f{1})); end",
+            "  emit(name, 'drift', rep.drift);",
             "  emit(name, 'residualRms', rep.residualRms); emit(name, 'samples', rep.samples);",
             "  fprintf('%s\\tatBound %s\\n', name, strjoin(rep.atBound, '|'));",
             "  emit(name, 'chosenBest', [rep.chosen rep.best]); c = rep.candidates;",
             "  for f = {'tau', 'nDec', 'b', 'p', 'weights', 'heldOutRms', 'heldOutRmsError'}, emit(name, f{1}, [c.(f{1})]); end",
             "  emit(name, 'families', strcmp({c.family}, 'pow') + 1);",
+            "  emit(name, 'maps', [c.map]); emit(name, 'drifts', [c.drift]);",
             "  emit(name, 'failed', ~cellfun(@isempty, {c.failure}));",
             "  emit(name, 'counts', [cellfun(@numel, {c.r}); cellfun(@numel, {c.a})]);",
             "  emit(name, 'candidateR', joined({c.r})); emit(name, 'candidateA', joined({c.a}));",
@@ -331,8 +343,9 @@ def test_fit_creep_same_as_octave(octave_creep, name):
     fields = ((("w", "w"), ("c", "c"), ("r", "r"), ("a", "a"), ("tau", "tau"), ("n_dec", "nDec"),
                ("state_length", "M")) if family == "log" else
               (("w", "w"), ("r", "r"), ("b", "b"), ("p", "p"), ("n_play", "nPlay")))
-    for field_name, key in fields:
+    for field_name, key in fields + (("offset", "offset"), ("map_knots", "mapKnots"), ("map_slopes", "mapSlopes")):
         assert_same(getattr(model, field_name), numbers(theirs["model." + key]), "%s, %s" % (name, field_name))
+    assert_same(report.drift, numbers(theirs["drift"]), name + ", drift")
     assert_same(report.residual_rms, numbers(theirs["residualRms"]), name + ", residual")
     assert report.samples.tolist() == (numbers(theirs["samples"]) - 1).tolist()
     assert report.at_bound == python_names(theirs["atBound"])
@@ -344,6 +357,8 @@ def test_fit_creep_same_as_octave(octave_creep, name):
         ours = [np.nan if getattr(c, field_name) is None else getattr(c, field_name) for c in candidates]
         assert_same(ours, numbers(theirs[key]), "%s, candidates' %s" % (name, field_name))
     assert [1 + (c.family == "pow") for c in candidates] == numbers(theirs["families"]).tolist()
+    assert [c.map for c in candidates] == (numbers(theirs["maps"]) != 0).tolist()
+    assert [c.drift for c in candidates] == numbers(theirs["drifts"]).tolist()
     assert [bool(c.failure) for c in candidates] == (numbers(theirs["failed"]) != 0).tolist()
     counts = numbers(theirs["counts"]).reshape(-1, 2).T
     assert [[c.r.size for c in candidates], [c.a.size for c in candidates]] == counts.tolist()

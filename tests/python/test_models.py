@@ -117,6 +117,36 @@ def test_compensating_from_a_history_and_simulating_gives_yd(family):
     np.testing.assert_allclose(s_sim, s, rtol=0, atol=1e-12)
 
 
+def map_inverse(knots, slopes, g):
+    # The y whose map value G(y) is g: G is 0 at the first knot and linear
+    # between the knots with the segments' slopes.
+    at_knots = np.concatenate([[0.0], np.cumsum(slopes[1:-1] * np.diff(knots))])
+    y = np.interp(g, at_knots, knots)
+    y[g < 0] = knots[0] + g[g < 0] / slopes[0]
+    above = g > at_knots[-1]
+    y[above] = knots[-1] + (g[above] - at_knots[-1]) / slopes[-1]
+    return y
+
+
+@pytest.mark.parametrize("family", MODELS)
+def test_an_output_map_is_inverted_after_the_model_and_applied_before_the_compensator(family):
+    plain = MODELS[family]
+    g = ct.sim_creep(plain, U)[0]
+    knots = g.min() + np.array([0.25, 0.5, 0.75]) * np.ptp(g)
+    m = dataclasses.replace(plain, map_knots=knots, map_slopes=np.array([0.6, 1.3, 1.0, 0.4]),
+                            offset=plain.offset - knots[0])
+    y, s = ct.sim_creep(m, U)
+    np.testing.assert_allclose(y, map_inverse(m.map_knots, m.map_slopes, g - knots[0]), rtol=0,
+                               atol=1e-12 * np.abs(g).max())
+    assert bits(s) == bits(ct.sim_creep(plain, U)[1])
+    # Compensated from a history, the mapped model gives yd back.
+    state = ct.creep_state(m, U)
+    yd = YD + plain.offset
+    u, _ = ct.inv_creep(m, yd, state=state)
+    error = np.abs(ct.sim_creep(m, u, state=state)[0] - yd)
+    assert np.count_nonzero(error > 1e-12) <= 5 and error.max() < 5e-3 / m.map_slopes.min()
+
+
 CONTINUED = {
     "sim_creep": lambda m, x, state: ct.sim_creep(m, x, state=state),
     "inv_creep": lambda m, x, state: ct.inv_creep(m, x + m.offset, state=state),
@@ -275,6 +305,7 @@ FILE_MODELS = {
     "pow": pow_model(dt=5e-324, r=np.array(EXACT[:3]), w=np.array([1.7976931348623157e308, 0.1, -0.0, 1 / 3]),
                      b=1e-300, p=1 / 3, offset=0.1),
     "pow, one operator": pow_model(r=np.array([0.1]), n_play=1, w=np.array([1 / 3, 5e-324]), offset=-0.0),
+    "pow, an output map": pow_model(map_knots=np.array([-1 / 3, 0.5, 2.0]), map_slopes=np.array([0.1, 1.0, 1 / 3, 0.0])),
 }
 
 
@@ -309,9 +340,11 @@ def test_saved_models_load_to_the_bit(name, target, tmp_path):
     assert all(isinstance(data[key], list) for key in ("r", "w") + (("a", "c") if name[:3] == "log" else ()))
     if name[:3] == "log":
         assert data["nDec"] == model.n_dec and isinstance(data["nDec"], int)
-        assert set(data) == {"format", "version", "family", "dt", "r", "a", "nDec", "tau", "w", "c", "offset"}
+        assert set(data) == {"format", "version", "family", "dt", "r", "a", "nDec", "tau", "w", "c", "offset",
+                             "mapKnots", "mapSlopes"}
     else:
-        assert set(data) == {"format", "version", "family", "dt", "r", "w", "b", "p", "offset"}
+        assert set(data) == {"format", "version", "family", "dt", "r", "w", "b", "p", "offset", "mapKnots",
+                             "mapSlopes"}
 
 
 def test_a_saved_file_replaces_the_old_one(tmp_path):

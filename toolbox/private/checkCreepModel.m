@@ -38,8 +38,12 @@ if ~isempty(missing)
     error('MyToolbox:arg:value', '%s lacks the field %s of a %s model (fields %s).', label, ...
         missing{1}, family, strjoin(fields, ', '));
 end
-if ~isfield(model, 'offset')
-    model.offset = 0;
+defaults = {0, [], []};
+optional = optionalCreepFields();
+for k = 1:numel(optional)
+    if ~isfield(model, optional{k})
+        model.(optional{k}) = defaults{k};
+    end
 end
 checkModelValues(model, family, [label '.%s']);
 model.family = family;

@@ -1,10 +1,10 @@
 function checkModelValues(model, family, label)
 %CHECKMODELVALUES  Check the values of a model struct of FAMILY that holds
-%   every field of creepModelFields and offset: real doubles, finite, of
+%   every field of creepModelFields and optionalCreepFields: real doubles, finite, of
 %   the sizes the counts give, within their ranges. LABEL names a field,
 %   with %s for its name (e.g. 'Argument 1 (model).%s').
 name = @(field) sprintf(label, field);
-fields = [creepModelFields(family), {'offset'}];
+fields = [creepModelFields(family), optionalCreepFields()];
 for k = 1:numel(fields)
     checkDouble(model.(fields{k}), name(fields{k}));
 end
@@ -27,6 +27,17 @@ requireLength(model.w, nPlay + 1, name('w'), ...
     sprintf('nPlay + 1 = %d elements (the linear gain, then one weight per play operator)', nPlay + 1));
 requireValue(isscalar(model.offset), name('offset'), 'a scalar (the output at rest, in output units)', ...
     model.offset);
+knots = model.mapKnots(:)';
+requireValue(isempty(knots) || all(diff(knots) > 0), name('mapKnots'), ...
+    'empty (no output map) or increasing (the output map''s knots)', model.mapKnots);
+if isempty(knots)
+    requireLength(model.mapSlopes, 0, name('mapSlopes'), 'no elements without mapKnots (no output map)');
+else
+    requireLength(model.mapSlopes, numel(knots) + 1, name('mapSlopes'), sprintf(['numel(mapKnots) + 1 = ' ...
+        '%d elements (the output map''s slope on each segment)'], numel(knots) + 1));
+    requireValue(all(model.mapSlopes(:) >= 0), name('mapSlopes'), 'nonnegative (the output map is monotone)', ...
+        model.mapSlopes);
+end
 if strcmp(family, 'log')
     requireValue(all(model.a(:) >= 0), name('a'), 'nonnegative (the creep dead zones)', model.a);
     requireValue(isscalar(model.nDec) && model.nDec >= 0 && model.nDec == round(model.nDec), ...

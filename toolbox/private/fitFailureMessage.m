@@ -1,7 +1,8 @@
-function [identifier, message] = fitFailureMessage(outcome, term, u, r, a)
+function [identifier, message] = fitFailureMessage(outcome, term, u, r, a, extras)
 %FITFAILUREMESSAGE  The identifier and message of a fit that gives no
 %   model, as fitFailure raises them (OUTCOME and TERM as fitEngine reports
-%   them), for the report of a candidate that failed.
+%   them), for the report of a candidate that failed. EXTRAS names the
+%   terms after the creep weights (default: none).
 switch outcome
     case 2
         identifier = 'MyToolbox:fit:noLinearGain';
@@ -14,6 +15,9 @@ switch outcome
                 1:numel(r), 'UniformOutput', false), ...
             arrayfun(@(k) sprintf('c(%d) (creep elements %d, dead zone %g)', k, k, a(k)), ...
                 1:numel(a), 'UniformOutput', false)];
+        if nargin > 5
+            terms = [terms, extras];
+        end
         creep = '';
         if ~isempty(a)
             creep = ', a creep element only an input beyond its dead zone';
