@@ -404,8 +404,9 @@ void checkMemory(double bytes, const char *what)
 
 // ---- fitLogCreep ----
 
-const char *const kLogCreepOptions[] = {"r", "a", "tau", "nDec", "x0", "skip", "holdout", "progress"};
-enum { LOG_R, LOG_A, LOG_TAU, LOG_NDEC, LOG_X0, LOG_SKIP, LOG_HOLDOUT, LOG_PROGRESS };
+const char *const kLogCreepOptions[] = {"r",    "a",       "tau",    "nDec",  "x0",
+                                        "skip", "holdout", "offset", "drift", "progress"};
+enum { LOG_R, LOG_A, LOG_TAU, LOG_NDEC, LOG_X0, LOG_SKIP, LOG_HOLDOUT, LOG_OFFSET, LOG_DRIFT, LOG_PROGRESS };
 
 struct LogCreepArguments {
     Record rec;
@@ -429,7 +430,7 @@ struct LogCreepArguments {
     }
     fitting::LogCreepCandidate candidate(size_t c) const
     {
-        fitting::LogCreepCandidate k{candidateTau(c), candidateDecades(c), {}, {}};
+        fitting::LogCreepCandidate k{candidateTau(c), candidateDecades(c), {}, {}, offset, drift, false};
         for (size_t i = 0; i < r.n; ++i) k.plays.push_back(int(i));
         for (size_t i = 0; i < nCreep; ++i) k.creep.push_back(int(i));
         return k;
@@ -437,7 +438,26 @@ struct LogCreepArguments {
     double holdout;
     size_t skip;
     bool progress;
+    bool offset = true;
+    int drift = 0;
 };
+
+// An option that is true or false (default: dflt).
+bool checkedFlag(const Option &o, bool dflt)
+{
+    if (!o.given()) return dflt;
+    requireOption(o.size() == 1 && (o.scalar() == 0.0 || o.scalar() == 1.0), o, "true or false");
+    return o.scalar() == 1.0;
+}
+
+// The degree of a drift of the output, 0 (none) to 6.
+int checkedDrift(const Option &o)
+{
+    if (!o.given()) return 0;
+    requireOption(o.size() == 1 && (o.scalar() == 0.0 || (positiveInteger(o.scalar()) && o.scalar() <= 6)), o,
+                  "a drift degree from 0 (none) to 6");
+    return int(o.scalar());
+}
 
 LogCreepArguments checkedLogCreep(const Arguments &args, int nargs)
 {
@@ -462,16 +482,19 @@ LogCreepArguments checkedLogCreep(const Arguments &args, int nargs)
         a.holdout = holdout.scalar();
     }
     if (a.candidates() == 1) a.holdout = 0.0;
+    a.offset = checkedFlag(a.o[LOG_OFFSET], true);
+    a.drift = checkedDrift(a.o[LOG_DRIFT]);
     Text parameters;
-    snprintf(parameters.s, sizeof parameters.s, "w: %llu, c: %llu", (unsigned long long)(a.r.n + 1),
-             (unsigned long long)a.nCreep);
-    a.skip = checkedSkip(a.o[LOG_SKIP], a.rec.N, 1 + a.r.n + a.nCreep, parameters.c_str(), a.holdout);
+    snprintf(parameters.s, sizeof parameters.s, "w: %llu, c: %llu%s%s", (unsigned long long)(a.r.n + 1),
+             (unsigned long long)a.nCreep, a.offset ? ", the offset" : "", a.drift ? ", the drift" : "");
+    a.skip = checkedSkip(a.o[LOG_SKIP], a.rec.N, 1 + a.r.n + a.nCreep + (a.offset ? 1 : 0) + size_t(a.drift),
+                         parameters.c_str(), a.holdout);
     a.progress = progressLines(a.o[LOG_PROGRESS]);
     double maxDecades = 0.0;
     if (a.nCreep > 0)
         for (size_t c = 0; c < a.candidates(); ++c) maxDecades = fmax(maxDecades, double(a.candidateDecades(c)));
     checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), double(a.r.n), double(a.nCreep), double(a.candidates()),
-                                            double(a.taus()), maxDecades, 0.0, 1.0),
+                                            double(a.taus()), maxDecades, 1.0 + a.drift, 1.0),
                 "the record, one regressor column per play operator and candidate creep sum, the simulated states");
     return a;
 }
@@ -603,7 +626,7 @@ CreepArguments checkedCreep(const Arguments &args, int nargs)
     const CreepSearchSize size = creepSearchSize(a);
     if (!isnan(size.unstableTau)) checkCreepStep(size.unstableTau, a.rec.dt);
     // Each fold fits nine of the ten blocks.
-    a.skip = checkedSkip(a.o[CREEP_SKIP], a.rec.N, size_t(fmax(size.weights, a.pow ? 1.0 + size.powPlays : 0.0)),
+    a.skip = checkedSkip(a.o[CREEP_SKIP], a.rec.N, size_t(fmax(size.weights, a.pow ? 2.0 + size.powPlays : 0.0)),
                          "the largest candidate", 0.1);
     a.progress = progressLines(a.o[CREEP_PROGRESS]);
     checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), size.thresholds, size.zones, size.candidates, size.taus,
@@ -626,6 +649,7 @@ fitting::Job *newCreepFit(const CreepArguments &a)
     pow.skip = a.skip;
     pow.search = true;
     pow.startGiven = false;
+    pow.offset = true;
     // The search's start grid and twenty steps: a second on six seconds at
     // 10 kHz, under 20 s on a minute.
     pow.maxEvaluations = 50;
@@ -647,14 +671,14 @@ fitting::Job *newCreepFit(const CreepArguments &a)
 
 // ---- fitPowCreep ----
 
-const char *const kPowCreepOptions[] = {"r", "b", "p", "fitDrift", "x0", "skip", "progress"};
-enum { POW_R, POW_B, POW_P, POW_FITDRIFT, POW_X0, POW_SKIP, POW_PROGRESS };
+const char *const kPowCreepOptions[] = {"r", "b", "p", "fitDrift", "x0", "skip", "offset", "progress"};
+enum { POW_R, POW_B, POW_P, POW_FITDRIFT, POW_X0, POW_SKIP, POW_OFFSET, POW_PROGRESS };
 
 struct PowCreepArguments {
     Record rec;
     Options o;
     Thresholds r;
-    bool search, startGiven;
+    bool search, startGiven, offset;
     size_t skip;
     bool progress;
 };
@@ -694,10 +718,12 @@ PowCreepArguments checkedPowCreep(const Arguments &args, int nargs)
                   number(a.r.smallest).c_str(), describe(b.value).c_str(), describe(p.value).c_str());
     }
     const bool searched = a.search && nPlay > 0;
+    a.offset = checkedFlag(a.o[POW_OFFSET], true);
     Text parameters;
-    snprintf(parameters.s, sizeof parameters.s, "w: %llu%s", (unsigned long long)(nPlay + 1),
-             searched ? ", b and p" : "");
-    a.skip = checkedSkip(a.o[POW_SKIP], a.rec.N, nPlay + (searched ? 3 : 1), parameters.c_str(), 0.0);
+    snprintf(parameters.s, sizeof parameters.s, "w: %llu%s%s", (unsigned long long)(nPlay + 1),
+             a.offset ? ", the offset" : "", searched ? ", b and p" : "");
+    a.skip =
+        checkedSkip(a.o[POW_SKIP], a.rec.N, nPlay + (searched ? 3 : 1) + (a.offset ? 1 : 0), parameters.c_str(), 0.0);
     a.progress = progressLines(a.o[POW_PROGRESS]);
     checkMemory(fitting::PowCreepFit::bytes(double(a.rec.N), double(nPlay)),
                 "the record and the play operators' states");
@@ -715,6 +741,7 @@ fitting::Job *newPowCreepFit(const PowCreepArguments &a)
     p.skip = a.skip;
     p.search = a.search;
     p.startGiven = a.startGiven;
+    p.offset = a.offset;
     if (a.startGiven) {
         p.b = a.o[POW_B].scalar();
         p.p = a.o[POW_P].scalar();
@@ -969,8 +996,8 @@ void stateResult(mxArray *plhs[], int slot, const std::vector<double> &x0, size_
 // [theta, atBound, output, summary, candidates, r, a, x0], summary being
 // [chosen outcome term residualRms residualMax converged skip] and each
 // column of candidates [tau nDec heldOutRms outcome term heldOutRmsError
-// weights].
-// Every slot of logCreepResults but the candidates'.
+// weights offset drift] (offset 1 where it fits one, drift its degree).
+// Every slot of logCreepResults but the candidates' and the last two.
 void logModelResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
 {
     const fitting::LogCreepResult &res = fit.result();
@@ -987,24 +1014,39 @@ void logModelResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
     stateResult(plhs, 7, p.x0, res.r.size() + size_t(chosen.nDec) * res.a.size());
 }
 
+// The offset (a scalar) and the drift over the record (a column, empty
+// without one) into slots first and first + 1.
+void offsetResults(mxArray *plhs[], int first, double offset, const std::vector<double> &drift)
+{
+    put(plhs, first, std::vector<double>{offset});
+    double *out = createResult(plhs, count_t(drift.size()), 1, first + 1);
+    for (size_t j = 0; j < drift.size(); ++j) out[j] = drift[j];
+}
+
+// fitLogCreep's: logModelResults' slots, the candidates', then [offset,
+// drift].
 void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
 {
     const fitting::LogCreepResult &res = fit.result();
     const fitting::LogCreepProblem &p = fit.problem();
     logModelResults(plhs, fit);
+    offsetResults(plhs, 8, res.offset, res.drift);
     const size_t C = res.candidates.size();
-    double *c = createResult(plhs, 7, count_t(C), 4);
+    constexpr int kRows = 9;
+    double *c = createResult(plhs, kRows, count_t(C), 4);
     for (size_t k = 0; k < C; ++k) {
         const fitting::CandidateResult &q = res.candidates[k];
         const fitting::LogCreepCandidate &s = p.candidates[k];
-        const double values[7] = {s.tau,
-                                  double(s.nDec),
-                                  q.heldOutRms,
-                                  outcome(q.status),
-                                  double(q.status.term + 1),
-                                  q.heldOutRmsError,
-                                  double(s.weights(p.knots.size()))};
-        for (int i = 0; i < 7; ++i) c[7 * k + size_t(i)] = values[i];
+        const double values[kRows] = {s.tau,
+                                      double(s.nDec),
+                                      q.heldOutRms,
+                                      outcome(q.status),
+                                      double(q.status.term + 1),
+                                      q.heldOutRmsError,
+                                      double(s.weights(p.knots.size())),
+                                      s.offset ? 1.0 : 0.0,
+                                      double(s.drift)};
+        for (int i = 0; i < kRows; ++i) c[kRows * k + size_t(i)] = values[i];
     }
 }
 
@@ -1032,7 +1074,7 @@ void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
     const fitting::PowCreepResult *pow = res.rival >= 0 ? &search.powFit(size_t(res.rival)).result() : nullptr;
     if (pow) {
         const fitting::PowCreepProblem &q = search.powFit(size_t(res.rival)).problem();
-        weightResults(plhs, pow->weights, size_t(pow->weights.theta.size()));
+        weightResults(plhs, pow->weights, q.r.size() + 1);
         put(plhs, 2, pow->output);
         const double summary[] = {double(C + size_t(res.rival) + 1),
                                   outcome(pow->status),
@@ -1115,21 +1157,20 @@ void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
         for (double v : search.powFit(k).problem().r)
             for (size_t i = 0; i < p.r.size(); ++i)
                 if (p.r[i] == v) plays[(C + k) * p.r.size() + i] = 1.0;
-    put(plhs, 13, std::vector<double>{pow ? 0.0 : res.offset});
-    double *drift = createResult(plhs, count_t(pow ? 0 : res.drift.size()), 1, 14);
-    for (size_t j = 0; !pow && j < res.drift.size(); ++j) drift[j] = res.drift[j];
+    offsetResults(plhs, 13, pow ? pow->offset : res.offset, pow ? std::vector<double>() : res.drift);
     put(plhs, 15, pow ? std::vector<double>() : res.map.knots);
     put(plhs, 16, pow ? std::vector<double>() : res.map.slopes);
 }
 
-// [theta, atBound, output, summary, search, r, x0], summary being
+// [theta, atBound, output, summary, search, r, x0, offset], summary being
 // [outcome term residualRms residualMax converged skip] and search
 // [b p startB startP evaluations converged searched bAtBound pAtBound].
 void powCreepResults(mxArray *plhs[], const fitting::PowCreepFit &fit)
 {
     const fitting::PowCreepResult &res = fit.result();
     const fitting::PowCreepProblem &p = fit.problem();
-    weightResults(plhs, res.weights, size_t(res.weights.theta.size()));
+    weightResults(plhs, res.weights, p.r.size() + 1);
+    put(plhs, 7, std::vector<double>{res.offset});
     put(plhs, 2, res.output);
     const double summary[] = {outcome(res.status), double(res.status.term + 1),       res.residualRms,
                               res.residualMax,     res.weights.converged ? 1.0 : 0.0, double(p.skip)};
@@ -1187,7 +1228,7 @@ void simplexMapResults(mxArray *plhs[], const fitting::SimplexMapFit &fit)
     }
 }
 
-const int kResultCounts[kKinds] = {8, 7, 9, 17};
+const int kResultCounts[kKinds] = {10, 8, 9, 17};
 constexpr int kMostResults = 17;
 
 // ---- the commands ----

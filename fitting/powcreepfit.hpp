@@ -17,7 +17,9 @@
 // derivative of the fitted output (the derivatives weighted by the last
 // accepted weights) and y into one streaming factor (factor.hpp), from
 // which the step follows. A step is kept only where it lowers the misfit.
-// Every pass over the record is one evaluation of the inner fit.
+// Every pass over the record is one evaluation of the inner fit. With
+// offset set, a constant output offset (of either sign) is fitted with
+// the weights; it does not depend on the drift.
 #ifndef TOOLBOX_FITTING_POWCREEPFIT_HPP
 #define TOOLBOX_FITTING_POWCREEPFIT_HPP
 
@@ -51,11 +53,13 @@ struct PowCreepProblem {
     // in turn from a fit of the weights at its b and p (folds.hpp).
     bool crossValidate = false;
     int maxEvaluations = 200; // the search ends after this many inner fits
+    bool offset = false;      // fit an output offset
 };
 
 struct PowCreepResult {
     Status status;
-    WeightFit weights; // in the record's units
+    WeightFit weights; // w, then the offset, in the record's units
+    double offset = 0.0;
     double b = 0.0, p = 2.0;
     double startB = 0.0, startP = 2.0; // where the search started
     int evaluations = 0;               // inner fits evaluated
@@ -91,6 +95,9 @@ public:
         nPlay_ = int(p_.r.size());
         su_ = unitScale(p_.u.data(), N_);
         sy_ = unitScale(p_.y.data(), N_);
+        offsetColumns_ = p_.offset ? 1 : 0;
+        free_.assign(size_t(nPlay_ + 1), false);
+        if (p_.offset) free_.push_back(true);
         rScaled_ = scaled(p_.r, su_);
         x0Scaled_ = scaled(p_.x0, su_);
         smallest_ = INFINITY;
@@ -171,7 +178,7 @@ private:
     void startPass(std::vector<Point> points, bool sensitive)
     {
         sensitive_ = sensitive;
-        const int columns = 1 + nPlay_ + (sensitive ? 2 : 0) + 1;
+        const int columns = 1 + nPlay_ + offsetColumns_ + (sensitive ? 2 : 0) + 1;
         for (Point &q : points) {
             q.z = x0Scaled_;
             q.dh.assign(size_t(nPlay_), 0.0);
@@ -223,6 +230,7 @@ private:
                 if (j < p_.skip) continue;
                 row_[0] = v;
                 size_t col = size_t(1 + nPlay_);
+                if (p_.offset) row_[col++] = 1.0;
                 if (sensitive_) {
                     row_[col++] = gh;
                     row_[col++] = gp;
@@ -238,7 +246,7 @@ private:
     {
         if (!sensitive_) return q.factor.triangle();
         std::vector<int> which;
-        for (int i = 0; i <= nPlay_; ++i) which.push_back(i);
+        for (int i = 0; i <= nPlay_ + offsetColumns_; ++i) which.push_back(i);
         which.push_back(q.factor.columns() - 1);
         return columnFactor(q.factor.triangle(), which);
     }
@@ -253,7 +261,7 @@ private:
             size_t best = 0;
             double bestMisfit = INFINITY;
             for (size_t i = 0; i < points_.size(); ++i) {
-                const double f = fitWeights(regressorFactor(points_[i]), {}, false).relativeMisfit;
+                const double f = fitWeights(regressorFactor(points_[i]), free_, false).relativeMisfit;
                 if (f < bestMisfit) {
                     bestMisfit = f;
                     best = i;
@@ -262,13 +270,13 @@ private:
             const Point &q = points_[best];
             result_.startB = q.b / su_;
             result_.startP = q.p;
-            lagged_ = toVector(fitWeights(regressorFactor(q), {}, false).theta);
+            lagged_ = toVector(fitWeights(regressorFactor(q), free_, false).theta);
             startPass({Point(q.x, smallest_, p_.dt)}, true);
             return;
         }
         const Point &q = points_[0];
         const Matrix regressors = regressorFactor(q);
-        const WeightFit fit = fitWeights(regressors, {}, false);
+        const WeightFit fit = fitWeights(regressors, free_, false);
         if (refreshing_) {
             // The current point again, its derivatives now carried with its
             // own weights.
@@ -311,14 +319,15 @@ private:
     // The Gauss-Newton system at the current point: the derivative J of
     // the fitted output in x (the pass's derivative columns), projected off
     // the regressors whose weights are above zero (the others are held at
-    // their bound), and the residual it is to reduce, both as the factor of
-    // those columns gives them.
+    // their bound) and the offset, and the residual it is to reduce, both
+    // as the factor of those columns gives them.
     void gaussNewton(const Point &q, const WeightFit &fit)
     {
         std::vector<int> which;
         for (int i = 0; i <= nPlay_; ++i)
             if (fit.theta(i) > 0.0) which.push_back(i);
-        for (int i = 1; i <= 3; ++i) which.push_back(nPlay_ + i);
+        if (p_.offset) which.push_back(nPlay_ + 1);
+        for (int i = 1; i <= 3; ++i) which.push_back(nPlay_ + offsetColumns_ + i);
         const Matrix t = columnFactor(q.factor.triangle(), which);
         const Index f = Index(which.size()) - 3;
         // dh/dx1 = h*ln(10), dp/dx2 = (p - 1)*ln(10).
@@ -398,7 +407,7 @@ private:
         size_t best = points_.size();
         double bestMisfit = misfit_;
         for (size_t i = 0; i < points_.size(); ++i) {
-            const double f = fitWeights(points_[i].factor.triangle(), {}, false).relativeMisfit;
+            const double f = fitWeights(points_[i].factor.triangle(), free_, false).relativeMisfit;
             if (f < bestMisfit) {
                 bestMisfit = f;
                 best = i;
@@ -440,7 +449,7 @@ private:
     void finish(const Matrix &regressors)
     {
         points_.clear();
-        result_.weights = fitWeights(regressors, {}, true);
+        result_.weights = fitWeights(regressors, free_, true);
         result_.status = result_.weights.status;
         stage_ = Stage::output;
         if (!result_.status.ok()) {
@@ -452,15 +461,16 @@ private:
             outputPosition_ = N_;
             return;
         }
-        for (Index j = 0; j < result_.weights.theta.size(); ++j)
-            result_.weights.theta(j) = result_.weights.theta(j) * su_ / sy_;
-        w_ = toVector(result_.weights.theta);
+        // Back to the record's units: w by su/sy, the offset by 1/sy.
+        for (Index j = 0; j <= Index(nPlay_); ++j) result_.weights.theta(j) = result_.weights.theta(j) * su_ / sy_;
+        if (p_.offset) result_.offset = result_.weights.theta(nPlay_ + 1) = result_.weights.theta(nPlay_ + 1) / sy_;
+        w_ = toVector(result_.weights.theta.head(nPlay_ + 1));
         z_ = p_.x0;
         result_.output.assign(N_, 0.0);
         outputPosition_ = 0;
         if (p_.crossValidate) {
             blocks_ = SampleBlocks(N_, p_.skip, 0.0);
-            blockFactors_.assign(SampleBlocks::kBlocks, RowFactor(nPlay_ + 2));
+            blockFactors_.assign(SampleBlocks::kBlocks, RowFactor(nPlay_ + offsetColumns_ + 2));
             states_.resize(kChunk * size_t(nPlay_));
         }
     }
@@ -477,16 +487,20 @@ private:
         if (states) {
             // The model's regressors, scaled as the search scales them,
             // into the factor of their block.
-            row_.resize(size_t(nPlay_) + 2);
+            row_.resize(size_t(nPlay_ + offsetColumns_) + 2);
             for (size_t j = 0; j < n; ++j) {
                 const size_t sample = outputPosition_ + j;
                 if (sample < p_.skip) continue;
                 row_[0] = p_.u[sample] * su_;
                 for (int k = 0; k < nPlay_; ++k) row_[size_t(1 + k)] = states[j * size_t(nPlay_) + size_t(k)] * su_;
-                row_[size_t(nPlay_) + 1] = p_.y[sample] * sy_;
+                if (p_.offset) row_[size_t(nPlay_) + 1] = 1.0;
+                row_[size_t(nPlay_ + offsetColumns_) + 1] = p_.y[sample] * sy_;
                 blockFactors_[size_t(blocks_.block(sample))].add(row_.data());
             }
         }
+        if (p_.offset)
+            for (size_t j = outputPosition_; j < outputPosition_ + n; ++j)
+                result_.output[j] = result_.output[j] + result_.offset;
         outputPosition_ += n;
     }
 
@@ -495,8 +509,9 @@ private:
         if (!result_.status.ok()) return;
         if (p_.crossValidate) {
             std::vector<int> all;
-            for (int k = 0; k < nPlay_ + 2; ++k) all.push_back(k);
-            result_.score = foldScore(blockFolds(blockFactors_, nPlay_ + 2), all);
+            const int columns = nPlay_ + offsetColumns_ + 2;
+            for (int k = 0; k < columns; ++k) all.push_back(k);
+            result_.score = foldScore(blockFolds(blockFactors_, columns), all, free_);
         }
         double squares = 0.0, largest = 0.0;
         for (size_t j = p_.skip; j < N_; ++j) {
@@ -512,6 +527,8 @@ private:
     PowCreepProblem p_;
     size_t N_;
     int nPlay_;
+    int offsetColumns_ = 0;
+    std::vector<bool> free_; // the offset's weight has no sign constraint
     double su_, sy_, smallest_;
     std::vector<double> rScaled_, x0Scaled_, row_, lagged_, w_, z_, states_;
     SampleBlocks blocks_{1, 0, 0.0};

@@ -211,7 +211,14 @@ void expectResults(Rules &rules, const Call &call, uint64_t weights, uint64_t N)
     for (int k = 0; k < std::max(call.nlhs, 1) && k < 3; ++k) rules.result(shapes[k][0], shapes[k][1]);
 }
 
-const std::vector<const char *> kLogOptions = {"r", "a", "tau", "nDec", "x0", "skip", "holdout", "progress"};
+// An option that is true or false.
+bool expectFlag(Expectation &e, const mxArray *flag)
+{
+    return !(flag && optionFault(e, !(count(flag) == 1 && (single(flag) == 0 || single(flag) == 1))));
+}
+
+const std::vector<const char *> kLogOptions = {"r",    "a",       "tau",    "nDec",  "x0",
+                                               "skip", "holdout", "offset", "drift", "progress"};
 
 Expectation expectLogCreep(const Call &call)
 {
@@ -248,11 +255,17 @@ Expectation expectLogCreep(const Call &call)
         if (optionFault(e, !(single(o[6]) > 0 && single(o[6]) < 1))) return e;
         if (candidates > 1) holdout = single(o[6]);
     }
-    if (!expectSkip(e, o[5], N, 1 + nPlay + nCreep, holdout)) return e;
-    if (!expectProgress(e, o[7])) return e;
-    const double columns = 2.0 + double(nPlay) + double(candidates) * double(nCreep);
+    if (!expectFlag(e, o[7])) return e;
+    const size_t offset = o[7] ? size_t(single(o[7])) : 1;
+    if (o[8] && optionFault(e, !(count(o[8]) == 1 &&
+                                 (single(o[8]) == 0 || (positiveInteger(single(o[8])) && single(o[8]) <= 6)))))
+        return e;
+    const size_t drift = o[8] ? size_t(single(o[8])) : 0;
+    if (!expectSkip(e, o[5], N, 1 + nPlay + nCreep + offset + drift, holdout)) return e;
+    if (!expectProgress(e, o[9])) return e;
+    const double columns = 3.0 + double(nPlay) + double(candidates) * double(nCreep) + double(drift);
     const double states = double(taus) * (double(nPlay) + maxDecades * double(nCreep));
-    expectMemory(e, 32.0 * double(N) + 13 * factorBytes(columns) + 8 * states * 4099);
+    expectMemory(e, 32.0 * double(N) + 75 * factorBytes(columns) + 8 * states * 4099);
     if (!e.faults.empty()) return e;
     e.tooCostly = columns * columns * 13 + states * 4096 > kMaxWork;
     expectResults(rules, call, 1 + nPlay + nCreep, N);
@@ -269,11 +282,13 @@ size_t unionSize(std::vector<double> all)
     return size_t(std::unique(all.begin(), all.end()) - all.begin());
 }
 
-// fitCreep's search: the candidates' thresholds (given, or n of each
-// 'nPlay' count j*S/n below the input's range R for S = R/2 and R), dead
-// zones (given, or [0] and [0 z] for z = R/16, R/8, R/4), tau (given, or
-// 10*dt and 10*sqrt(10)*dt) and decades (given, or each tau's default and
-// one fewer); each tenth of the samples held out in turn. The structure
+// fitCreep's search (the options it generates): the candidates'
+// thresholds (given, or n of each 'nPlay' count j*S/n below half the
+// input's range R for S = R/2 and R/4), dead zones (given, or [0] and
+// [0 z] for z = R/16, R/8, R/4), tau (given, or 10*dt and 10*sqrt(10)*dt)
+// and decades (given, or each tau's default and one fewer), each with an
+// offset, without and with an output map of four knots (where the output
+// gives knots); each tenth of the samples held out in turn. The structure
 // chosen, and with it the weights' count, follows from the data.
 Expectation expectCreep(const Call &call)
 {
@@ -311,9 +326,9 @@ Expectation expectCreep(const Call &call)
             o[4] ? std::vector<double>(values(o[4]), values(o[4]) + count(o[4])) : std::vector<double>{4, 8, 16};
         sets = 2 * counts.size();
         for (double n : counts)
-            for (double spread : {0.5, 1.0}) {
+            for (double spread : {0.5, 0.25}) {
                 size_t m = 0;
-                for (int j = 1; j <= int(n) && j * spread / n < 1.0; ++j, ++m) thresholds.push_back(j * spread / n * R);
+                for (int j = 1; j <= int(n) && j * spread / n < 0.5; ++j, ++m) thresholds.push_back(j * spread / n * R);
                 mostPlays = std::max(mostPlays, m);
                 if (spread == 0.5) mostPowPlays = std::max(mostPowPlays, m);
             }
@@ -328,33 +343,36 @@ Expectation expectCreep(const Call &call)
         if (optionFault(e, !(dt / tau < 2), kUnstableId)) return e;
         const double own = std::fmax(1, std::floor(std::log10(N * dt / tau) + 1e-9) + 1);
         const size_t decades = o[3] ? count(o[3]) : (own > 1 ? 2 : 1);
-        candidates += decades * sets * zoneSets;
+        candidates += 2 * decades * sets * zoneSets; // without and with a map
         maxDecades = std::fmax(maxDecades, o[3] ? *std::max_element(values(o[3]), values(o[3]) + count(o[3])) : own);
     }
     maxDecades = std::fmin(maxDecades, 1e9);
-    if (!expectSkip(e, o[5], N, std::max(1 + mostPlays + mostZones, 1 + mostPowPlays), 0.1)) return e;
+    // The largest candidate: an offset and a map's four slopes beside its
+    // weights; the power-creep one's offset, b and p.
+    if (!expectSkip(e, o[5], N, std::max(1 + mostPlays + mostZones + 5, 4 + mostPowPlays), 0.1)) return e;
     if (!expectProgress(e, o[6])) return e;
-    const double columns = 2.0 + double(nR) + double(candidates) * double(nA);
+    const double columns = 14.0 + double(nR) + double(candidates) * double(nA);
     const double states = double(unionSize(taus)) * (double(nR) + maxDecades * double(nA));
     // The power-creep candidate: the most operators spread over R/2, or
     // those given; its search's record and its 30 starting points.
     const double powPlays = double(mostPowPlays);
-    expectMemory(e, 32.0 * double(N) + 13 * factorBytes(columns) + 8 * states * 4099 + 32.0 * double(N) +
+    expectMemory(e, 32.0 * double(N) + 155 * factorBytes(columns) + 8 * states * 4099 + 32.0 * double(N) +
                         30 * (factorBytes(powPlays + 4) + 24 * powPlays));
     if (!e.faults.empty()) return e;
     // Each candidate takes ten fits of up to its weights' columns.
     e.tooCostly = columns * columns * 13 + states * 4096 + double(candidates) * 10 * 8000 +
                       50.0 * double(N) * (powPlays + 2) * 4 >
                   kMaxWork;
-    // With the power-creep candidate after the log-creep ones.
-    const uint64_t any = fuzz::kAnyCount, C = candidates + 1;
-    const uint64_t shapes[13][2] = {{1, any}, {1, any}, {1, N},  {1, 7},  {10, C}, {1, any}, {1, any},
-                                    {any, 1}, {1, 7},   {1, nR}, {1, nA}, {nR, C}, {nA, C}};
+    // With the power-creep candidate after the log-creep ones, whose count
+    // the output decides (no map where its quantiles do not increase).
+    const uint64_t any = fuzz::kAnyCount;
+    const uint64_t shapes[13][2] = {{1, any}, {1, any}, {1, N},  {1, 7},  {12, any}, {1, any}, {1, any},
+                                    {any, 1}, {1, 7},   {1, nR}, {1, nA}, {nR, any}, {nA, any}};
     for (int k = 0; k < std::max(call.nlhs, 1) && k < 13; ++k) rules.result(shapes[k][0], shapes[k][1]);
     return e;
 }
 
-const std::vector<const char *> kPowOptions = {"r", "b", "p", "fitDrift", "x0", "skip", "progress"};
+const std::vector<const char *> kPowOptions = {"r", "b", "p", "fitDrift", "x0", "skip", "offset", "progress"};
 
 Expectation expectPowCreep(const Call &call)
 {
@@ -385,8 +403,10 @@ Expectation expectPowCreep(const Call &call)
         if (optionFault(e, !(count(o[1]) == 1 && count(o[2]) == 1 && (nPlay == 0 || inside)))) return e;
     }
     const bool searched = search && nPlay > 0;
-    if (!expectSkip(e, o[5], N, nPlay + (searched ? 3 : 1), 0)) return e;
-    if (!expectProgress(e, o[6])) return e;
+    if (!expectFlag(e, o[6])) return e;
+    const size_t offset = o[6] ? size_t(single(o[6])) : 1;
+    if (!expectSkip(e, o[5], N, nPlay + (searched ? 3 : 1) + offset, 0)) return e;
+    if (!expectProgress(e, o[7])) return e;
     expectMemory(e, 32.0 * double(N) + 30 * (factorBytes(double(nPlay) + 4) + 24.0 * double(nPlay)));
     if (!e.faults.empty()) return e;
     e.tooCostly = double(N) * double(nPlay) * (searched ? 60 : 1) > kMaxWork;

@@ -295,7 +295,8 @@ TEST(FitEngine, GivesTheSameBitsHoweverTheWorkIsSliced)
 }
 
 // The output the fit reports is the fitted model's, simulated by the
-// simulator module and summed as the compensator sums, to the bit.
+// simulator module and summed as the compensator sums, plus the offset, to
+// the bit.
 TEST(FitEngine, ReportsTheFittedModelsOutput)
 {
     const Record rec = logCreepRecord();
@@ -304,12 +305,14 @@ TEST(FitEngine, ReportsTheFittedModelsOutput)
     options.push_back(doubles({0.5, 1.5, 3.0}));
     options.push_back(text("a"));
     options.push_back(doubles({0.0, 0.25}));
-    const auto r = fitted(fitArguments("logCreep", rec, std::move(options)), 100.0, 8);
+    const auto r = fitted(fitArguments("logCreep", rec, std::move(options)), 100.0, 10);
     const std::vector<double> &theta = r[0], &summary = r[3], &candidates = r[4];
     const std::vector<double> w(theta.begin(), theta.begin() + 4), c(theta.begin() + 4, theta.end());
     const int nDec = int(candidates[1]);
     EXPECT_EQ(summary[1], 0.0) << "the fit gave no model";
-    EXPECT_TRUE(sameBits(r[2], logCreepOutput(rec.u, {0.5, 1.5, 3.0}, {0.0, 0.25}, nDec, candidates[0], w, c)));
+    std::vector<double> expected = logCreepOutput(rec.u, {0.5, 1.5, 3.0}, {0.0, 0.25}, nDec, candidates[0], w, c);
+    for (double &v : expected) v = v + r[8][0];
+    EXPECT_TRUE(sameBits(r[2], expected));
 }
 
 // The map fit's residual is the samples less simplexInterp's values of the
