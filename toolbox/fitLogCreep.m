@@ -40,6 +40,14 @@ function [model, report] = fitLogCreep(varargin)
 %     'holdout'  with several candidate structures, the fraction of the
 %                samples used that is held out to choose among them.
 %                Default 0.3.
+%     'offset'   true (the default): fit an output offset, of either sign,
+%                with the weights (the sensor's zero: y is then offset +
+%                the model's output); false: none.
+%     'drift'    the degree of a slow drift of the output to fit beside
+%                the model: a polynomial in time, of either sign, reported
+%                apart (report.drift) and left out of the model, so that a
+%                record taken while the stage warms up does not bend its
+%                weights. 0 (the default) to 6.
 %     'progress' false: no progress lines. Default true: a fit that runs
 %                longer than 2 s prints one every few seconds.
 %
@@ -56,10 +64,17 @@ function [model, report] = fitLogCreep(varargin)
 %             (the structure) and w (nPlay + 1 weights: w(1) the linear
 %             gain, w(i+1) play operator i's, output units per input unit)
 %             and c (nCreep creep weights): the arguments of simLogCreep and
-%             invLogCreep by their names.
+%             invLogCreep by their names; and offset, the output offset
+%             (0 with 'offset' false). simCreep, invCreep and creepState
+%             take the model as it is; with the modules directly, the
+%             output is offset + logCreepOutput(...), and invLogCreep
+%             compensates yd - model.offset.
 %     report  struct with the fields
 %               output       1-by-N output of the fitted model over the
-%                            record (logCreepOutput from x0);
+%                            record (logCreepOutput from x0, plus the
+%                            offset and the drift);
+%               drift        1-by-N fitted drift over the record (zeros
+%                            without 'drift');
 %               residualRms  RMS of y - output over the samples used;
 %               residualMax  largest |y - output| over the samples used;
 %               samples      indices of the samples used;
@@ -117,33 +132,45 @@ function [model, report] = fitLogCreep(varargin)
 %
 %   See also logCreepOutput, simLogCreep, invLogCreep, fitPowCreep.
 
-results = runFit('fitLogCreep', 'logCreep', 8, varargin);
-[theta, atBound, output, summary, candidates, r, a, x0] = results{:};
+results = runFit('fitLogCreep', 'logCreep', 10, varargin);
+[theta, atBound, output, summary, candidates, r, a, x0, offset, drift] = results{:};
 [chosen, outcome, term, skip] = deal(summary(1), summary(2), summary(3), summary(7));
 u = varargin{1};
 if outcome ~= 0
-    fitFailure(outcome, term, u, r, a);
+    fitFailure(outcome, term, u, r, a, extraTerms(candidates(:, chosen)));
 end
 nPlay = numel(r);
 nCreep = numel(a);
 tau = candidates(1, chosen);
 nDec = candidates(2, chosen);
 model = struct('dt', varargin{3}, 'r', r, 'a', a, 'nDec', nDec, 'tau', tau, 'nPlay', nPlay, ...
-    'nCreep', nCreep, 'M', nPlay + nDec * nCreep, 'w', theta(1:nPlay + 1), 'c', theta(nPlay + 2:end));
+    'nCreep', nCreep, 'M', nPlay + nDec * nCreep, 'w', theta(1:nPlay + 1), 'c', theta(nPlay + 2:end), ...
+    'offset', offset);
 
 names = [arrayfun(@(i) sprintf('w(%d)', i), 1:nPlay + 1, 'UniformOutput', false), ...
     arrayfun(@(k) sprintf('c(%d)', k), 1:nCreep, 'UniformOutput', false)];
 report = fitReport(output, summary(4), summary(5), skip + 1:numel(output), names(atBound ~= 0));
+report.drift = zeros(size(output));
+if ~isempty(drift)
+    report.drift = drift';
+end
 report.structure = struct('r', r, 'a', a, 'tau', tau, 'nDec', nDec, 'x0', x0);
 failures = repmat({''}, 1, size(candidates, 2));
 for k = find(candidates(4, :) ~= 0)
-    [~, failures{k}] = fitFailureMessage(candidates(4, k), candidates(5, k), u, r, a);
+    [~, failures{k}] = fitFailureMessage(candidates(4, k), candidates(5, k), u, r, a, extraTerms(candidates(:, k)));
 end
 report.candidates = struct('tau', num2cell(candidates(1, :)), 'nDec', num2cell(candidates(2, :)), ...
     'heldOutRms', num2cell(candidates(3, :)), 'failure', failures);
 end
 
-function fitFailure(outcome, term, u, r, a)
-[identifier, message] = fitFailureMessage(outcome, term, u, r, a);
+function fitFailure(outcome, term, u, r, a, extras)
+[identifier, message] = fitFailureMessage(outcome, term, u, r, a, extras);
 error(identifier, '%s', message);
+end
+
+function names = extraTerms(candidate)
+% The terms a candidate (a column of the core's table) fits after its
+% creep weights: the offset, the drift's.
+names = [repmat({'the output offset'}, 1, candidate(8)), ...
+    arrayfun(@(d) sprintf('the drift''s term of degree %d', d), 1:candidate(9), 'UniformOutput', false)];
 end

@@ -35,6 +35,8 @@ function [model, report] = fitPowCreep(varargin)
 %     'skip'      samples at the start left out of the fit, e.g. a settling
 %                 transient; the model still runs through them from x0.
 %                 Default 0.
+%     'offset'    true (the default): fit an output offset, of either
+%                 sign, with the weights (the sensor's zero); false: none.
 %     'progress'  false: no progress lines. Default true: a fit that runs
 %                 longer than 2 s prints one every few seconds.
 %
@@ -61,10 +63,15 @@ function [model, report] = fitPowCreep(varargin)
 %     model   struct with the fields dt, r, nPlay (the structure), w (nPlay
 %             + 1 weights: w(1) the linear gain, w(k+1) operator k's,
 %             output units per input unit), b and p: the arguments of
-%             simPowCreep and invPowCreep by their names.
+%             simPowCreep and invPowCreep by their names; and offset, the
+%             output offset (0 with 'offset' false). simCreep, invCreep
+%             and creepState take the model as it is; with the modules
+%             directly, the output is offset + powCreepOutput(...), and
+%             invPowCreep compensates yd - model.offset.
 %     report  struct with the fields
 %               output       1-by-N output of the fitted model over the
-%                            record (powCreepOutput from x0);
+%                            record (powCreepOutput from x0, plus the
+%                            offset);
 %               residualRms  RMS of y - output over the samples used;
 %               residualMax  largest |y - output| over the samples used;
 %               samples      indices of the samples used;
@@ -112,15 +119,17 @@ function [model, report] = fitPowCreep(varargin)
 %
 %   See also powCreepOutput, simPowCreep, invPowCreep, fitLogCreep.
 
-results = runFit('fitPowCreep', 'powCreep', 7, varargin);
-[theta, atBound, output, summary, search, r, x0] = results{:};
+results = runFit('fitPowCreep', 'powCreep', 8, varargin);
+[theta, atBound, output, summary, search, r, x0, offset] = results{:};
 [outcome, term, skip] = deal(summary(1), summary(2), summary(6));
 if outcome ~= 0
-    [identifier, message] = fitFailureMessage(outcome, term, varargin{1}, r, []);
+    % The only term after the weights is the offset.
+    [identifier, message] = fitFailureMessage(outcome, term, varargin{1}, r, [], {'the output offset'});
     error(identifier, '%s', message);
 end
 nPlay = numel(r);
-model = struct('dt', varargin{3}, 'r', r, 'nPlay', nPlay, 'w', theta, 'b', search(1), 'p', search(2));
+model = struct('dt', varargin{3}, 'r', r, 'nPlay', nPlay, 'w', theta, 'b', search(1), 'p', search(2), ...
+    'offset', offset);
 
 names = arrayfun(@(i) sprintf('w(%d)', i), 1:nPlay + 1, 'UniformOutput', false);
 names = names(atBound ~= 0);

@@ -131,10 +131,12 @@ class FitReport:
 @dataclass
 class LogCreepReport(FitReport):
     """fit_log_creep's report: structure holds r, a, tau, n_dec and x0 as
-    chosen; candidates every candidate structure."""
+    chosen; candidates every candidate structure; drift the fitted drift
+    over the record (zeros without one), which output includes."""
 
     structure: dict = field(default_factory=dict)
     candidates: List[Candidate] = field(default_factory=list)
+    drift: Optional[np.ndarray] = None
 
 
 @dataclass
@@ -511,11 +513,12 @@ def pow_creep_output(x, u, w):
 
 
 def fit_log_creep(u, y, dt, *, r=None, a=None, tau=None, n_dec=None, x0=None, skip=None, holdout=None,
-                  progress=None):
+                  offset=None, drift=None, progress=None):
     """Identify the log-creep model from a measured record.
 
     fit_log_creep(u, y, dt, *, r=None, a=None, tau=None, n_dec=None, x0=None,
-                  skip=None, holdout=None, progress=None) -> (model, report)
+                  skip=None, holdout=None, offset=None, drift=None,
+                  progress=None) -> (model, report)
 
     Finds the weights w and c that minimise the output error over the record
     (w[1:] >= 0, c >= 0, w[0] > 0 required), simulating each structure once;
@@ -543,13 +546,21 @@ def fit_log_creep(u, y, dt, *, r=None, a=None, tau=None, n_dec=None, x0=None, sk
     holdout : with several candidate structures, the fraction of the samples
         used held out to choose among them (ten blocks, round(10*holdout) of
         them held out, spread over the record). Default 0.3.
+    offset : True (the default) fits an output offset of either sign with
+        the weights (the sensor's zero); False none.
+    drift : the degree of a slow drift of the output fitted beside the model
+        (a polynomial in time of either sign, reported apart as
+        report.drift and left out of the model), 0 (the default) to 6.
     progress : optional callable, called with the share of the work done
         (0 to 1) about every half second. A fit that runs longer than 2 s
         also logs its progress on the logger "creeptoolbox" (INFO).
 
     Returns
     -------
-    model : LogCreepModel, the arguments of sim_log_creep and inv_log_creep.
+    model : LogCreepModel, the arguments of sim_log_creep and inv_log_creep,
+        and the offset (which sim_creep, inv_creep and creep_state apply;
+        with the modules directly, inv_log_creep compensates yd -
+        model.offset).
     report : LogCreepReport, the fitted output, the residual, the weights at
         their bound ('w[2]', 'c[0]'), the structure and the candidates.
 
@@ -573,34 +584,44 @@ def fit_log_creep(u, y, dt, *, r=None, a=None, tau=None, n_dec=None, x0=None, sk
     (array([0.1 , 0.05, 0.02]), array([0.03]))
     """
     arguments = _record_arguments(u, y, dt) + _option_arguments(
-        [("r", r), ("a", a), ("tau", tau), ("nDec", n_dec), ("x0", x0), ("skip", skip), ("holdout", holdout)])
-    theta, held, output, summary, candidates, r, a, x0 = (
-        v.ravel() if k != 4 else v for k, v in enumerate(_run_fit("logCreep", 8, arguments, progress)))
+        [("r", r), ("a", a), ("tau", tau), ("nDec", n_dec), ("x0", x0), ("skip", skip), ("holdout", holdout),
+         ("offset", offset), ("drift", drift)])
+    theta, held, output, summary, candidates, r, a, x0, fitted_offset, fitted_drift = (
+        v.ravel() if k != 4 else v for k, v in enumerate(_run_fit("logCreep", 10, arguments, progress)))
     chosen, outcome, term = int(summary[0]) - 1, int(summary[1]), int(summary[2])
     u = arguments[0]
+
+    def extras(candidate):
+        # The terms after the creep weights: the offset, the drift's.
+        return (["the output offset"] * int(candidate[7])
+                + ["the drift's term of degree %d" % d for d in range(1, int(candidate[8]) + 1)])
+
     if outcome:
-        raise _failure(outcome, term, u, r, a)
+        raise _failure(outcome, term, u, r, a, extras(candidates[:, chosen]))
     n_play, n_creep = r.size, a.size
     tau, n_dec = float(candidates[0, chosen]), int(candidates[1, chosen])
     w, c = theta[: n_play + 1], theta[n_play + 1:]
     model = LogCreepModel(dt=float(arguments[2].ravel()[0]), r=r, a=a, n_dec=n_dec, tau=tau, n_play=n_play,
-                          n_creep=n_creep, state_length=n_play + n_dec * n_creep, w=w, c=c)
+                          n_creep=n_creep, state_length=n_play + n_dec * n_creep, w=w, c=c,
+                          offset=float(fitted_offset[0]))
     names = ["w[%d]" % i for i in range(n_play + 1)] + ["c[%d]" % k for k in range(n_creep)]
     listed = [Candidate(tau=float(k[0]), n_dec=int(k[1]), held_out_rms=float(k[2]),
-                        failure=str(_failure(k[3], k[4], u, r, a)) if k[3] else "") for k in candidates.T]
+                        failure=str(_failure(k[3], k[4], u, r, a, extras(k))) if k[3] else "") for k in candidates.T]
     report = _report(LogCreepReport, output, summary[3:5], summary[6], [n for n, h in zip(names, held) if h],
-                     structure=dict(r=r, a=a, tau=tau, n_dec=n_dec, x0=x0.ravel()), candidates=listed)
+                     structure=dict(r=r, a=a, tau=tau, n_dec=n_dec, x0=x0.ravel()), candidates=listed,
+                     drift=fitted_drift if fitted_drift.size else np.zeros(output.size))
     return model, report
 
 
 # ---- fit_pow_creep ----
 
 
-def fit_pow_creep(u, y, dt, *, r=None, b=None, p=None, fit_drift=None, x0=None, skip=None, progress=None):
+def fit_pow_creep(u, y, dt, *, r=None, b=None, p=None, fit_drift=None, x0=None, skip=None, offset=None,
+                  progress=None):
     """Identify the power-creep model from a measured record.
 
     fit_pow_creep(u, y, dt, *, r=None, b=None, p=None, fit_drift=None, x0=None,
-                  skip=None, progress=None) -> (model, report)
+                  skip=None, offset=None, progress=None) -> (model, report)
 
     The weights as in fit_log_creep (over the states of sim_pow_creep), and b
     and p by an outer search around that inner fit, which keeps the drift
@@ -622,13 +643,16 @@ def fit_pow_creep(u, y, dt, *, r=None, b=None, p=None, fit_drift=None, x0=None, 
         Default True.
     x0 : initial play states, n_play elements. Default: at rest.
     skip : samples at the start left out of the fit. Default 0.
+    offset : True (the default) fits an output offset of either sign with
+        the weights (the sensor's zero); False none.
     progress : optional callable, called with the share of the work done
         (0 to 1) about every half second (and the logger "creeptoolbox", as
         for fit_log_creep).
 
     Returns
     -------
-    model : PowCreepModel, the arguments of sim_pow_creep and inv_pow_creep.
+    model : PowCreepModel, the arguments of sim_pow_creep and inv_pow_creep,
+        and the offset (as for fit_log_creep).
     report : PowCreepReport, as fit_log_creep's, with 'b' or 'p' in at_bound
         when the search ends at a bound, and the search's start, evaluations
         and convergence.
@@ -645,13 +669,15 @@ def fit_pow_creep(u, y, dt, *, r=None, b=None, p=None, fit_drift=None, x0=None, 
     array([0.1 , 0.05, 0.02])
     """
     arguments = _record_arguments(u, y, dt) + _option_arguments(
-        [("r", r), ("b", b), ("p", p), ("fitDrift", fit_drift), ("x0", x0), ("skip", skip)])
-    theta, held, output, summary, search, r, x0 = (v.ravel() for v in _run_fit("powCreep", 7, arguments, progress))
+        [("r", r), ("b", b), ("p", p), ("fitDrift", fit_drift), ("x0", x0), ("skip", skip), ("offset", offset)])
+    theta, held, output, summary, search, r, x0, fitted_offset = (
+        v.ravel() for v in _run_fit("powCreep", 8, arguments, progress))
     outcome, term = int(summary[0]), int(summary[1])
     if outcome:
-        raise _failure(outcome, term, arguments[0], r, np.zeros(0))
+        # The only term after the weights is the offset.
+        raise _failure(outcome, term, arguments[0], r, np.zeros(0), ["the output offset"])
     model = PowCreepModel(dt=float(arguments[2].ravel()[0]), r=r, n_play=r.size, w=theta, b=float(search[0]),
-                          p=float(search[1]))
+                          p=float(search[1]), offset=float(fitted_offset[0]))
     names = ["w[%d]" % i for i, h in enumerate(held) if h]
     if search[7]:
         names.append("b (drift step bounds 1e-9 and 0.5 times min(r))")

@@ -66,14 +66,29 @@ for k = 1:size(records, 1)
         trackingRms(narrowed, 'log'));
 end
 
-% A sensor whose zero lies below the stage's rest: the offset is fitted,
-% and the compensator tracks as well in the sensor's coordinates.
+% A sensor whose zero lies away from the stage's rest: each fit finds the
+% offset, and its compensator tracks in the sensor's coordinates within
+% 1.1 times as well as on the record without it.
 u = triangleWithHolds(dt, reversals, 100, 1);
-y = trueStage('log', u, dt, 'offset', -0.05) + 0.005 * seededNoise(numel(u), 1);
-model = fitCreep(u, y, dt, 'progress', false);
-assert(abs(model.offset + 0.05) < 0.01, 'sensor zero -0.05 um: offset %.4g', model.offset);
-assert(trackingRms(model, 'log', 11, -0.05) <= 0.018, 'sensor zero -0.05 um: tracking %.4g um', ...
-    trackingRms(model, 'log', 11, -0.05));
+fits = {
+    % fit, stage, sensor zeros (um)
+    @(u, y) fitCreep(u, y, dt, 'progress', false), 'log', [-0.5 2]
+    @(u, y) fitLogCreep(u, y, dt, 'progress', false), 'log', [-0.5 2]
+    @(u, y) fitPowCreep(u, y, dt, 'progress', false), 'pow', 0.5
+    };
+measured = struct('log', trueStage('log', u, dt), 'pow', trueStage('pow', u, dt));
+for k = 1:size(fits, 1)
+    [fit, kind, sensorZeros] = fits{k, :};
+    y = measured.(kind) + 0.005 * seededNoise(numel(u), 1);
+    unshifted = trackingRms(fit(u, y), kind);
+    for zero = sensorZeros
+        model = fit(u, y + zero);
+        label = sprintf('%s, sensor zero %g um', func2str(fit), zero);
+        assert(abs(model.offset - zero) < 0.02, '%s: offset %.4g', label, model.offset);
+        shifted = trackingRms(model, kind, 11, zero);
+        assert(shifted <= 1.1 * unshifted, '%s: tracking %.4g um, unshifted %.4g um', label, shifted, unshifted);
+    end
+end
 
 % A stage whose operators drift by power laws: the power-creep model is
 % chosen, and compensates far better than the best log-creep structure.

@@ -40,6 +40,8 @@ recoveries = {
     'no creep elements', noCreep, zeros(3, 1), {'r', truth.r, 'a', []}
     'no play operators', noPlay, zeros(6, 1), {'r', [], 'a', truth.a, 'tau', 0.01, 'nDec', 3}
     'a state not at rest', truth, moved, [given, {'x0', moved}]
+    'a sensor zero of -0.7', setfield(truth, 'offset', -0.7), atRest, given %#ok<SFLD>
+    'no offset fitted', truth, atRest, [given, {'offset', false}]
     'the first 500 samples skipped', truth, atRest, [given, {'skip', 500}]
     'tau and nDec among candidates', truth, atRest, {'r', truth.r, 'a', truth.a, ...
         'tau', [0.003 0.01 0.03], 'nDec', [2 3 4]}
@@ -52,6 +54,12 @@ for k = 1:size(recoveries, 1)
     assert(fit.tau == model.tau && fit.nDec == model.nDec, '%s: chose tau %g, nDec %d', ...
         label, fit.tau, fit.nDec);
     assertRelative([fit.w fit.c], [model.w model.c], 1e-8, [label ', weights']);
+    trueOffset = 0;
+    if isfield(model, 'offset')
+        trueOffset = model.offset;
+    end
+    assert(abs(fit.offset - trueOffset) <= 1e-10 * max(abs(record)), '%s: offset %g', label, fit.offset);
+    assert(fit.offset == 0 || ~any(strcmp(options, 'offset')), '%s: an offset without ''offset''', label);
     assert(report.residualRms <= 1e-10 * max(abs(record)) && ~report.boundActive, ...
         '%s: residual %g, bounds %s', label, report.residualRms, strjoin(report.atBound, ' '));
     assertSameBits(report.output, modelOutput(fit, u, dt, x0), [label ', report.output']);
@@ -102,8 +110,10 @@ for k = 1:size(desired, 1)
         'uncompensated %g'], what, compensated, 100 * compensated / range, uncompensated);
 end
 
-% The compiled fit against the plain-code reference it replaces: the same
-% structure chosen, the same weights at their bounds, the weights to 1e-8.
+% The compiled fit without an offset against the plain-code reference it
+% replaces: the same structure chosen, the same weights at their bounds,
+% the weights to 1e-8. With the offset, the record shifted by d gives the
+% same weights and the offset shifted by d.
 reference = fullfile(fileparts(mfilename('fullpath')), 'reference');
 addpath(reference);
 restorePath = onCleanup(@() rmpath(reference));
@@ -114,8 +124,12 @@ compared = {
     {'r', truth.r, 'a', truth.a, 'tau', [0.003 0.01 0.03], 'nDec', [2 3 4], 'skip', 300, 'holdout', 0.2}
     };
 for k = 1:numel(compared)
-    [fit, report] = fitLogCreep(u, record, dt, compared{k}{:});
+    [fit, report] = fitLogCreep(u, record, dt, compared{k}{:}, 'offset', false);
     [expected, expectedReport] = referenceFitLogCreep(u, record, dt, compared{k}{:});
+    [withOffset, shiftedOffset] = deal(fitLogCreep(u, record, dt, compared{k}{:}), ...
+        fitLogCreep(u, record + 0.5, dt, compared{k}{:}));
+    assertRelative([shiftedOffset.w shiftedOffset.c shiftedOffset.offset], ...
+        [withOffset.w withOffset.c withOffset.offset + 0.5], 1e-8, sprintf('options %d, shifted by 0.5', k));
     label = sprintf('fitLogCreep against the reference, options %d', k);
     assert(fit.tau == expected.tau && fit.nDec == expected.nDec, '%s: structure', label);
     assertRelative([fit.w fit.c], [expected.w expected.c], 1e-8, [label ', weights']);
@@ -172,4 +186,7 @@ if nargin < 4
 end
 X = simLogCreep(numel(u) + 1, dt, model.r, model.a, model.nDec, model.tau, nPlay, nCreep, x0, u);
 y = logCreepOutput(X, u, model.w, model.c, model.nDec);
+if isfield(model, 'offset')
+    y = y + model.offset;
+end
 end

@@ -43,6 +43,13 @@ for k = 1:size(recoveries, 1)
         '%s: residual %g, bounds %s', label, report.residualRms, strjoin(report.atBound, ' '));
     assertSameBits(report.output, modelOutput(fit, u, dt, x0), [label ', report.output']);
 end
+% A sensor zero of 0.4: the offset is fitted beside the weights, b and p
+% (and none with 'offset' false, which leaves the weights biased).
+shifted = modelOutput(setfield(truth, 'offset', 0.4), u, dt); %#ok<SFLD>
+fit = fitPowCreep(u, shifted, dt, 'r', truth.r);
+assertRelative([fit.w fit.b fit.p fit.offset], [truth.w truth.b truth.p 0.4], 1e-8, 'fitPowCreep, an offset');
+fit = fitPowCreep(u, shifted, dt, 'r', truth.r, 'offset', false);
+assert(fit.offset == 0 && abs(fit.w(1) / truth.w(1) - 1) > 1e-3, 'fitPowCreep, no offset fitted');
 
 % Noise: with the true thresholds the residual is the noise; with the
 % default ones it stays within 1.2 times the noise once the noise exceeds
@@ -138,4 +145,7 @@ end
 simulate = toolboxFunction('simPowCreep');
 X = simulate(numel(u) + 1, dt, model.r, model.b, model.p, numel(model.r), x0, u);
 y = powCreepOutput(X, u, model.w);
+if isfield(model, 'offset')
+    y = y + model.offset;
+end
 end

@@ -75,6 +75,10 @@ FITS = {
     "pow, drift searched from b and p, a state not at rest, skipped samples": (
         "pow", pow_record(0.005, MOVED), dict(r=[0.5, 1.5, 3.0], b=1.0, p=2.0, x0=MOVED, skip=300)),
     "pow, drift given": ("pow", pow_record(0.005), dict(r=[0.5, 1.5, 3.0], b=0.6, p=2.5, fit_drift=False)),
+    "log, a sensor zero and a drift of degree 2 fitted": (
+        "log", (log_record(LOG_WEIGHTS, 0.005)[0], log_record(LOG_WEIGHTS, 0.005)[1] + 0.7), dict(drift=2)),
+    "log, no offset": ("log", log_record(LOG_WEIGHTS, 0.005), dict(offset=False)),
+    "pow, no offset": ("pow", pow_record(0.005), dict(r=[0.5, 1.5, 3.0], offset=False)),
 }
 U_LOG, Y_LOG = log_record(LOG_WEIGHTS, 0.01)
 # name: (fit, u, y, options): calls both refuse, with the same identifier.
@@ -93,7 +97,8 @@ REFUSED = {
     "complex outputs": ("log", U_LOG, Y_LOG + 0j, {}),
 }
 OCTAVE_OPTIONS = {"r": "r", "a": "a", "tau": "tau", "n_dec": "nDec", "x0": "x0", "skip": "skip",
-                  "holdout": "holdout", "b": "b", "p": "p", "fit_drift": "fitDrift"}
+                  "holdout": "holdout", "b": "b", "p": "p", "fit_drift": "fitDrift", "offset": "offset",
+                  "drift": "drift"}
 
 
 def fit(kind, u, y, options):
@@ -133,6 +138,7 @@ def octave_script(folder, toolbox, calls):
             "  [m, rep] = %s(u, y, %.17g%s);" % ("fitLogCreep" if kind == "log" else "fitPowCreep", DT,
                                                  ", " + args if args else ""),
             "  emit(name, 'w', m.w); emit(name, 'residualRms', rep.residualRms); emit(name, 'samples', rep.samples);",
+            "  emit(name, 'offset', m.offset); if isfield(rep, 'drift'), emit(name, 'drift', rep.drift); end",
             "  fprintf('%s\\tatBound %s\\n', name, strjoin(rep.atBound, '|'));",
             "  if isfield(m, 'c'), emit(name, 'c', m.c); emit(name, 'tau', m.tau); emit(name, 'nDec', m.nDec);",
             "    emit(name, 'heldOutRms', [rep.candidates.heldOutRms]); end",
@@ -200,11 +206,15 @@ def test_same_fit_as_octave(octave, name):
     theirs = octave[name]
     assert "error" not in theirs, theirs
     assert_same(model.w, numbers(theirs["w"]), name + ", w")
+    assert_same(model.offset, numbers(theirs["offset"]), name + ", offset")
+    assert (model.offset == 0.0) == (options.get("offset") is False), name + ", an offset fitted where asked"
     assert_same(report.residual_rms, numbers(theirs["residualRms"]), name + ", residual")
     assert report.samples.tolist() == (numbers(theirs["samples"]) - 1).tolist()
     assert report.at_bound == python_names(theirs["atBound"])
     if kind == "log":
         assert_same(model.c, numbers(theirs["c"]), name + ", c")
+        assert_same(report.drift, numbers(theirs["drift"]), name + ", drift")
+        assert np.any(report.drift != 0) == bool(options.get("drift")), name + ", a drift fitted where asked"
         assert (model.tau, model.n_dec) == (float(theirs["tau"]), int(float(theirs["nDec"])))
         assert_same([c.held_out_rms for c in report.candidates], numbers(theirs["heldOutRms"]),
                     name + ", held-out residuals")
@@ -242,8 +252,7 @@ CREEP_FITS = {
         (U_NOISY, Y_NOISY), DT, dict(n_play=[3, 6], a=[0.0, 0.25], tau=[0.005, 0.01], n_dec=[2, 3], skip=200),
         "log", ["MyToolbox:fit:misfit"]),
     "one reversal, decades slower than the record": (
-        one_reversal_record(), DT, dict(tau=1.0, n_dec=2), "log",
-        ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited", "MyToolbox:fit:notExcited"]),
+        one_reversal_record(), DT, dict(tau=1.0, n_dec=2), "pow", ["MyToolbox:fit:notExcited"]),
     "the thresholds given, decades slower than the record": (
         (U_NOISY, Y_NOISY), DT, dict(r=[0.5, 1.5, 3.0], tau=1.0, n_dec=2), "log",
         ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited"]),

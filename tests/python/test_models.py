@@ -210,15 +210,16 @@ def test_no_samples():
     assert bits(ct.creep_state(m, [])) == bits(np.zeros(9))
 
 
-def test_a_fitted_model_has_no_offset_and_simulates_its_record():
+@pytest.mark.parametrize("offset", [None, False])
+def test_a_fitted_model_simulates_its_record(offset):
     dt = 1e-3
     t = np.arange(2000) * dt
     u = 10 * (1 - np.cos(2 * np.pi * t)) * (1 - t / 2)
     X = ct.sim_pow_creep(2001, dt, [2.0, 5.0], 4.0, 3.0, 2, [0.0, 0.0], u)
-    m, report = ct.fit_pow_creep(u, ct.pow_creep_output(X, u, [0.1, 0.05, 0.02]), dt, r=[2, 5], b=4, p=3,
-                                 fit_drift=False)
-    assert m.offset == 0.0
-    assert bits(ct.sim_creep(m, u)[0]) == bits(report.output + 0.0)
+    y = ct.pow_creep_output(X, u, [0.1, 0.05, 0.02]) + 0.3
+    m, report = ct.fit_pow_creep(u, y, dt, r=[2, 5], b=4, p=3, fit_drift=False, offset=offset)
+    assert (m.offset == 0.0) if offset is False else abs(m.offset - 0.3) < 1e-12
+    assert bits(ct.sim_creep(m, u)[0]) == bits(report.output)
 
 
 # ---- argument errors ----
