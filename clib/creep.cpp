@@ -35,6 +35,7 @@ struct Object {
     double dt, tau;                               // log-creep
     double p, drift, step;                        // power-creep: p, c = b/(p - 1) and dt*c
     double playSum;                               // power-creep compensator: the play sum of the state
+    double offset;                                // the output offset
     count_t r, w, a, c, rates, aRow, qRow, state; // offsets of the arrays
 
     double *at(count_t offset) { return reinterpret_cast<double *>(this) + offset; }
@@ -85,7 +86,7 @@ creep_status checkLogModel(const creep_log_model *m)
     }
     if (!allFiniteAtLeast(m->r, m->nPlay, false) || !allFiniteAtLeast(m->a, m->nCreep, false))
         return CREEP_ERROR_THRESHOLD;
-    if (!validWeights(m->w, m->nPlay) || !allFinite(m->c, m->nCreep)) return CREEP_ERROR_WEIGHT;
+    if (!validWeights(m->w, m->nPlay) || !allFinite(m->c, m->nCreep) || !finite(m->offset)) return CREEP_ERROR_WEIGHT;
     return CREEP_OK;
 }
 
@@ -96,7 +97,7 @@ creep_status checkPowModel(const creep_pow_model *m)
     if (m->nPlay >= kIndexLimit) return CREEP_ERROR_COUNT;
     if (!finite(m->dt) || !(m->dt > 0.0)) return CREEP_ERROR_TIME;
     if (!allFiniteAtLeast(m->r, m->nPlay, true)) return CREEP_ERROR_THRESHOLD;
-    if (!validWeights(m->w, m->nPlay)) return CREEP_ERROR_WEIGHT;
+    if (!validWeights(m->w, m->nPlay) || !finite(m->offset)) return CREEP_ERROR_WEIGHT;
     if (!finite(m->b) || !finite(m->p) || !(m->p >= 0.0) || m->p == 1.0) return CREEP_ERROR_DRIFT;
     const double drift = m->b / (m->p - 1.0);
     if (!finite(drift) || !(drift >= 0.0) || !finite(m->dt * drift)) return CREEP_ERROR_DRIFT;
@@ -136,6 +137,7 @@ creep_status layoutLog(const creep_log_model *m, uint32_t tag, Object *o)
     o->M = o->nPlay + o->nDec * o->nCreep;
     o->dt = m->dt;
     o->tau = m->tau;
+    o->offset = m->offset;
     Arrays arrays;
     o->r = arrays.take(o->nPlay);
     o->w = arrays.take(uint64_t(o->nPlay) + 1);
@@ -159,6 +161,7 @@ creep_status layoutPow(const creep_pow_model *m, uint32_t tag, Object *o)
     o->tag = tag;
     o->nPlay = o->M = m->nPlay;
     o->dt = m->dt;
+    o->offset = m->offset;
     o->p = m->p;
     o->drift = m->b / (m->p - 1.0);
     o->step = m->dt * o->drift;
@@ -245,13 +248,26 @@ creep_status compensate(creep_compensator *handle, const InputLimits &limits, si
         return CREEP_ERROR_LIMITS;
     if (!allFinite(y, n)) return CREEP_ERROR_INPUT;
     const simd::Path path = simd::Path(o->path);
-    if (o->tag == kLogCompensator)
-        simd::runOn<logcreep::Compensator>(path, count_t(n), o->dt, o->at(o->r), o->at(o->a), o->at(o->w), o->at(o->c),
-                                           o->nDec, logcreep::DecadeRates{o->at(o->rates), o->nDec, o->tau}, o->nPlay,
-                                           o->nCreep, o->at(o->state), y, u, limits);
-    else
-        simd::runOn<powcreep::Compensator>(path, count_t(n), o->dt, o->at(o->r), o->at(o->w), o->drift, o->p, o->nPlay,
-                                           o->at(o->state), y, u, limits, &o->playSum);
+    // The model's desired output is y - offset; with an offset, sample by
+    // sample (a block gives the bits of single samples), since y may be
+    // the caller's u.
+    const auto run = [&](count_t count, const double *target, double *out) {
+        if (o->tag == kLogCompensator)
+            simd::runOn<logcreep::Compensator>(path, count, o->dt, o->at(o->r), o->at(o->a), o->at(o->w), o->at(o->c),
+                                               o->nDec, logcreep::DecadeRates{o->at(o->rates), o->nDec, o->tau},
+                                               o->nPlay, o->nCreep, o->at(o->state), target, out, limits);
+        else
+            simd::runOn<powcreep::Compensator>(path, count, o->dt, o->at(o->r), o->at(o->w), o->drift, o->p, o->nPlay,
+                                               o->at(o->state), target, out, limits, &o->playSum);
+    };
+    if (o->offset == 0.0) {
+        run(count_t(n), y, u);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const double target = y[i] - o->offset;
+            run(1, &target, u + i);
+        }
+    }
     return CREEP_OK;
 }
 
@@ -398,6 +414,8 @@ creep_status creep_simulate_block(creep_simulator *simulator, size_t n, const do
     else
         simd::runOn<powcreep::SimulatorSteps>(path, count_t(n), u, o->at(o->state), states, y, o->at(o->w), o->nPlay,
                                               o->at(o->r), o->p, o->step);
+    if (y && o->offset != 0.0)
+        for (size_t i = 0; i < n; ++i) y[i] = y[i] + o->offset;
     return CREEP_OK;
 }
 

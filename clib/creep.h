@@ -72,8 +72,9 @@ typedef enum creep_status {
     CREEP_ERROR_THRESHOLD,    /* a threshold r or dead zone a NaN, infinite
                                   or negative; power-creep: a zero r */
     CREEP_ERROR_WEIGHT,       /* w[0] not finite and positive, another
-                                  weight NaN, infinite or negative, or a
-                                  creep weight c NaN or infinite */
+                                  weight NaN, infinite or negative, a
+                                  creep weight c NaN or infinite, or the
+                                  offset NaN or infinite */
     CREEP_ERROR_DRIFT,        /* power-creep: b or p not finite, p < 0,
                                   p = 1, a drift factor b/(p - 1) below 0, or
                                   dt*b/(p - 1) infinite */
@@ -118,6 +119,11 @@ typedef struct creep_log_model {
     const double *c; /* nCreep creep weights, shared by the decades */
     double tau;      /* time constant of decade 0 */
     double dt;       /* sample time */
+    double offset;   /* output offset (the sensor's reading at the model's
+                        rest): the output is offset + y above, and the
+                        compensator takes desired outputs so measured;
+                        0 (as an initializer that leaves it out gives) for
+                        none */
 } creep_log_model;
 
 /* The power-creep model: nPlay play operators with thresholds r[k], all
@@ -141,6 +147,7 @@ typedef struct creep_pow_model {
     double b;        /* creep coefficient */
     double p;        /* creep exponent */
     double dt;       /* sample time */
+    double offset;   /* output offset, as for the log-creep model */
 } creep_pow_model;
 
 /* Objects in the caller's memory. */

@@ -75,7 +75,7 @@ int main(void)
     /* The stage: thresholds in V, weights in um/V. */
     const double r[N_PLAY] = {0.0, 2.0, 5.0, 10.0}, a[N_CREEP] = {0.5};
     const double w[N_PLAY + 1] = {0.10, 0.03, 0.02, 0.01, 0.005}, c[N_CREEP] = {0.01};
-    const creep_log_model stageModel = {N_PLAY, N_DEC, N_CREEP, r, a, w, c, 0.05, 1.0 / RATE_HZ};
+    const creep_log_model stageModel = {N_PLAY, N_DEC, N_CREEP, r, a, w, c, 0.05, 1.0 / RATE_HZ, 0.0};
 
     /* The controller's model: the same structure, its weights 3 % low for
      * the linear gain and 5 % high for the play operators and creep. */
@@ -83,7 +83,7 @@ int main(void)
     wModel[0] = 0.97 * w[0];
     for (int i = 1; i <= N_PLAY; ++i) wModel[i] = 1.05 * w[i];
     cModel[0] = 1.05 * c[0];
-    const creep_log_model controllerModel = {N_PLAY, N_DEC, N_CREEP, r, a, wModel, cModel, 0.05, 1.0 / RATE_HZ};
+    const creep_log_model controllerModel = {N_PLAY, N_DEC, N_CREEP, r, a, wModel, cModel, 0.05, 1.0 / RATE_HZ, 0.0};
 
     size_t compensatorBytes, stageBytes;
     require(creep_log_compensator_memory(&controllerModel, &compensatorBytes), "creep_log_compensator_memory");

@@ -47,7 +47,7 @@ static void workedExamples(void)
      * tau = 2, from rest, driven by 3: the play state moves to 2 and the
      * creep state to 0.725 (q = 0.25, dead-zone value 2.9). */
     const double r[] = {1.0}, a[] = {0.1}, w[] = {1.0, 1.0}, c[] = {1.0};
-    const creep_log_model model = {1, 1, 1, r, a, w, c, 2.0, 0.5};
+    const creep_log_model model = {1, 1, 1, r, a, w, c, 2.0, 0.5, 0.0};
     creep_simulator *simulator;
     checkStatus(creep_log_simulator_init(memoryA, sizeof memoryA, &model, NULL, &simulator), CREEP_OK,
                 "log simulator set-up");
@@ -61,7 +61,7 @@ static void workedExamples(void)
     /* One play operator without creep, w = [1, 1]: y = 3 twice gives the
      * inputs 2 and 2 (the second time u - z = r exactly counts as pushed)
      * and leaves the state 1. */
-    const creep_log_model play = {1, 0, 0, r, NULL, w, NULL, 1.0, 0.1};
+    const creep_log_model play = {1, 0, 0, r, NULL, w, NULL, 1.0, 0.1, 0.0};
     creep_compensator *compensator;
     checkStatus(creep_log_compensator_init(memoryA, sizeof memoryA, &play, NULL, &compensator), CREEP_OK,
                 "log compensator set-up");
@@ -80,7 +80,7 @@ static void workedExamples(void)
     /* Power creep: one operator (r = 1), b = 1, p = 2, dt = 10, from 0 with
      * the input 0.5 twice: the drift carries the state to 2.5, the next
      * play update pulls it back to 1.5, and the drift then to -8.5. */
-    const creep_pow_model pow = {1, r, w, 1.0, 2.0, 10.0};
+    const creep_pow_model pow = {1, r, w, 1.0, 2.0, 10.0, 0.0};
     checkStatus(creep_pow_simulator_init(memoryA, sizeof memoryA, &pow, NULL, &simulator), CREEP_OK,
                 "pow simulator set-up");
     const double half[] = {0.5, 0.5};
@@ -91,7 +91,7 @@ static void workedExamples(void)
           "pow simulator: play outputs 0, 1.5, then -8.5");
 
     /* Power creep without drift (b = 0): as the play-only compensator. */
-    const creep_pow_model still = {1, r, w, 0.0, 2.0, 0.1};
+    const creep_pow_model still = {1, r, w, 0.0, 2.0, 0.1, 0.0};
     checkStatus(creep_pow_compensator_init(memoryA, sizeof memoryA, &still, NULL, &compensator), CREEP_OK,
                 "pow compensator set-up");
     checkStatus(creep_compensate_block(compensator, 2, desired, inputs), CREEP_OK, "pow compensation");
@@ -117,13 +117,13 @@ static void validModels(Models *m)
     memcpy(m->a, a, sizeof a);
     memcpy(m->w, w, sizeof w);
     memcpy(m->c, c, sizeof c);
-    const creep_log_model log = {2, 2, 2, m->r, m->a, m->w, m->c, 0.05, 1e-3};
-    const creep_pow_model pow = {2, m->r, m->w, 0.02, 1.5, 1e-3};
+    const creep_log_model log = {2, 2, 2, m->r, m->a, m->w, m->c, 0.05, 1e-3, 0.0};
+    const creep_pow_model pow = {2, m->r, m->w, 0.02, 1.5, 1e-3, 0.0};
     m->log = log;
     m->pow = pow;
 }
 
-enum Field { DT, TAU, N_PLAY, N_DEC, N_CREEP, R, A, W, C, B, P, R_NULL, A_NULL, W_NULL, C_NULL };
+enum Field { DT, TAU, N_PLAY, N_DEC, N_CREEP, R, A, W, C, B, P, OFFSET, R_NULL, A_NULL, W_NULL, C_NULL };
 
 typedef struct {
     const char *label;
@@ -147,6 +147,7 @@ static void apply(Models *m, const Change *change)
     case C: m->c[change->index] = change->value; break;
     case B: m->pow.b = change->value; break;
     case P: m->pow.p = change->value; break;
+    case OFFSET: m->log.offset = m->pow.offset = change->value; break;
     case R_NULL: m->log.r = m->pow.r = NULL; break;
     case A_NULL: m->log.a = NULL; break;
     case W_NULL: m->log.w = m->pow.w = NULL; break;
@@ -186,6 +187,9 @@ static const Change kLogChanges[] = {
     {"play weight zero", W, 1, 0.0, CREEP_OK},
     {"creep weight infinite", C, 0, -INFINITY, CREEP_ERROR_WEIGHT},
     {"creep weight negative", C, 0, -0.2, CREEP_OK},
+    {"offset NaN", OFFSET, 0, NAN, CREEP_ERROR_WEIGHT},
+    {"offset infinite", OFFSET, 0, -INFINITY, CREEP_ERROR_WEIGHT},
+    {"offset negative", OFFSET, 0, -3.0, CREEP_OK},
     {"thresholds missing", R_NULL, 0, 0, CREEP_ERROR_NULL_POINTER},
     {"dead zones missing", A_NULL, 0, 0, CREEP_ERROR_NULL_POINTER},
     {"weights missing", W_NULL, 0, 0, CREEP_ERROR_NULL_POINTER},
@@ -213,6 +217,7 @@ static const Change kPowChanges[] = {
     {"p NaN", P, 0, NAN, CREEP_ERROR_DRIFT},
     {"p = 1", P, 0, 1.0, CREEP_ERROR_DRIFT},
     {"p negative", P, 0, -1.0, CREEP_ERROR_DRIFT},
+    {"offset NaN", OFFSET, 0, NAN, CREEP_ERROR_WEIGHT},
     {"p < 1 with b > 0: drift away from the input", P, 0, 0.5, CREEP_ERROR_DRIFT},
     {"p just above 1: a huge drift factor", P, 0, 1.0 + 2.220446049250313e-16, CREEP_OK},
     {"p = 0", P, 0, 0.0, CREEP_ERROR_DRIFT},
@@ -400,12 +405,14 @@ static void randomModel(RandomModel *m, int powerCreep)
     }
     m->w[0] = uniform(0.2, 1.5);
     for (size_t i = 0; i < nPlay; ++i) m->w[i + 1] = uniform(0.0, 0.3);
-    const creep_log_model log = {
-        nPlay, nDec, nCreep, m->r, m->a, m->w, m->c, uniform(0.01, 0.2), 1e-3 * uniform(1, 30)};
+    const creep_log_model log = {nPlay, nDec, nCreep, m->r, m->a, m->w, m->c, uniform(0.01, 0.2), 1e-3 * uniform(1, 30),
+                                 0.0};
     const double p = uniform(0.0, 4.0);
-    const creep_pow_model pow = {nPlay, m->r, m->w, p < 1.0 ? -uniform(0, 0.1) : uniform(0, 0.1), p, 1e-3};
+    const creep_pow_model pow = {nPlay, m->r, m->w, p < 1.0 ? -uniform(0, 0.1) : uniform(0, 0.1), p, 1e-3, 0.0};
     m->log = log;
     m->pow = pow;
+    /* Half of the models with an output offset. */
+    m->log.offset = m->pow.offset = below(2) ? uniform(-3.0, 3.0) : 0.0;
     m->M = powerCreep ? nPlay : nPlay + nDec * nCreep;
     for (size_t i = 0; i < m->M; ++i) m->state[i] = uniform(-2.0, 2.0);
     for (size_t j = 0; j < SAMPLES; ++j) m->y[j] = uniform(-4.0, 4.0);
@@ -421,6 +428,38 @@ static creep_status simulatorOf(RandomModel *m, int powerCreep, double *memory, 
 {
     return powerCreep ? creep_pow_simulator_init(memory, MEMORY_DOUBLES * 8, &m->pow, m->state, object)
                       : creep_log_simulator_init(memory, MEMORY_DOUBLES * 8, &m->log, m->state, object);
+}
+
+/* The offset: the compensator of a model with one takes y as the same model
+ * without it takes y - offset, within limits too, and the simulator adds it
+ * to that model's output. */
+static void offsetAsWithout(RandomModel *m, int powerCreep, int trial)
+{
+    RandomModel zero = *m;
+    zero.log.offset = zero.pow.offset = 0.0;
+    const double offset = m->log.offset;
+    creep_compensator *a, *b;
+    creep_simulator *s, *t;
+    double shifted[SAMPLES], withOffset[SAMPLES], without[SAMPLES], stateA[MAX_STATE], stateB[MAX_STATE];
+    for (size_t j = 0; j < SAMPLES; ++j) shifted[j] = m->y[j] - offset;
+    compensatorOf(m, powerCreep, memoryA, &a);
+    compensatorOf(&zero, powerCreep, memoryB, &b);
+    creep_compensate_block_within(a, -1.0, 1.0, SAMPLES, m->y, withOffset);
+    creep_compensate_block_within(b, -1.0, 1.0, SAMPLES, shifted, without);
+    creep_compensator_state(a, stateA);
+    creep_compensator_state(b, stateB);
+    char what[160];
+    snprintf(what, sizeof what, "%s trial %d: the compensator with an offset %g takes y - offset",
+             powerCreep ? "power-creep" : "log-creep", trial, offset);
+    check(sameBits(withOffset, without, SAMPLES) && sameBits(stateA, stateB, m->M), what);
+    simulatorOf(m, powerCreep, memoryA, &s);
+    simulatorOf(&zero, powerCreep, memoryB, &t);
+    creep_simulate_block(s, SAMPLES, without, withOffset, NULL);
+    creep_simulate_block(t, SAMPLES, without, shifted, NULL);
+    for (size_t j = 0; j < SAMPLES; ++j) shifted[j] = shifted[j] + offset;
+    snprintf(what, sizeof what, "%s trial %d: the simulator adds the offset %g",
+             powerCreep ? "power-creep" : "log-creep", trial, offset);
+    check(sameBits(withOffset, shifted, SAMPLES), what);
 }
 
 /* Compensates the samples once in a block, once one by one (in two halves
@@ -523,6 +562,7 @@ int main(void)
             randomModel(&m, powerCreep);
             sameBitsCompensating(&m, powerCreep, trial);
             sameBitsSimulating(&m, powerCreep, trial);
+            offsetAsWithout(&m, powerCreep, trial);
         }
     printf("%d passed, %d failed\n", passed, failed);
     return failed != 0;

@@ -10,9 +10,9 @@ volatile double desired = 1.0, drive, position;
 int main(void)
 {
     const double r[] = {0.0, 2.0}, a[] = {0.5}, w[] = {0.1, 0.03, 0.02}, c[] = {0.01};
-    const creep_log_model log = {2, 3, 1, r, a, w, c, 0.05, 1e-4};
+    const creep_log_model log = {2, 3, 1, r, a, w, c, 0.05, 1e-4, 0.0};
     const double rPow[] = {0.5, 2.0};
-    const creep_pow_model pow = {2, rPow, w, 0.02, 1.5, 1e-4};
+    const creep_pow_model pow = {2, rPow, w, 0.02, 1.5, 1e-4, 0.0};
     creep_compensator *logCompensator, *powCompensator;
     creep_simulator *logSimulator, *powSimulator;
     if (creep_log_compensator_init(logMemory, sizeof logMemory, &log, 0, &logCompensator) != CREEP_OK ||

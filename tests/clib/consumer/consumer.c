@@ -8,7 +8,7 @@
 int main(void)
 {
     const double r[] = {1.0}, w[] = {1.0, 1.0};
-    const creep_log_model model = {1, 0, 0, r, NULL, w, NULL, 1.0, 1e-3};
+    const creep_log_model model = {1, 0, 0, r, NULL, w, NULL, 1.0, 1e-3, 0.0};
     size_t bytes;
     static double memory[64];
     creep_compensator *compensator;
