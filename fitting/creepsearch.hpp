@@ -14,7 +14,10 @@
 // taken too rarely, since on the fold that holds out the first rise the
 // largest thresholds are nearly collinear with it.
 //
-// Each structure is tried without and with an output map (on knots at the
+// Each structure is tried with its play operators starting at rest and
+// from above (logcreepfit.hpp): a record need not start at rest, and a
+// stage whose loops close at the bottom of its range starts from above
+// after every return there. Each is tried without and with an output map (on knots at the
 // output's quantiles; its held-out error is scored in y), the map taken
 // only where it predicts clearly better (folds.hpp). A
 // drift of the output is searched only where asked: on a record not much
@@ -127,7 +130,9 @@ inline LogCreepStructures logCreepStructures(const LogCreepSearch &s)
             for (const std::vector<int> &p : plays)
                 for (const std::vector<int> &z : zones)
                     for (int map : maps)
-                        for (int drift : drifts) out.candidates.push_back({tau, nDec, p, z, true, drift, map != 0});
+                        for (int drift : drifts)
+                            for (bool fromAbove : {false, true})
+                                out.candidates.push_back({tau, nDec, p, z, true, drift, map != 0, fromAbove});
     }
     return out;
 }

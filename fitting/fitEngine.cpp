@@ -576,17 +576,21 @@ fitting::LogCreepStructures creepStructures(const CreepArguments &a, bool mapPos
 
 // What the checks need of the structures.
 struct CreepSearchSize {
-    double thresholds, zones, candidates, taus, weights, maxDecades, powPlays;
+    double thresholds, zones;
+    double creepSets; // the distinct pairs of tau and nDec, each with its own creep sums
+    double taus, weights, maxDecades, powPlays;
     double unstableTau; // the first tau with dt/tau >= 2, or NaN
 };
 
 CreepSearchSize creepSearchSize(const CreepArguments &a)
 {
     const fitting::LogCreepStructures s = creepStructures(a, true);
-    CreepSearchSize size = {
-        double(s.r.size()), double(s.a.size()), double(s.candidates.size()), 0, 0, 0, double(s.powPlays.size()), NAN};
+    CreepSearchSize size = {double(s.r.size()), double(s.a.size()), 0, 0, 0, 0, double(s.powPlays.size()), NAN};
     std::vector<double> distinctTaus;
+    std::vector<std::pair<double, int>> creepSets;
     for (const fitting::LogCreepCandidate &k : s.candidates) {
+        if (std::find(creepSets.begin(), creepSets.end(), std::make_pair(k.tau, k.nDec)) == creepSets.end())
+            creepSets.emplace_back(k.tau, k.nDec);
         if (!(a.rec.dt / k.tau < 2.0) && isnan(size.unstableTau)) size.unstableTau = k.tau;
         size.weights = fmax(size.weights, double(k.weights(fitting::kMapKnots)));
         size.maxDecades = fmax(size.maxDecades, double(k.nDec));
@@ -594,6 +598,7 @@ CreepSearchSize creepSearchSize(const CreepArguments &a)
             distinctTaus.push_back(k.tau);
     }
     size.taus = double(distinctTaus.size());
+    size.creepSets = double(creepSets.size());
     return size;
 }
 
@@ -629,8 +634,11 @@ CreepArguments checkedCreep(const Arguments &args, int nargs)
     a.skip = checkedSkip(a.o[CREEP_SKIP], a.rec.N, size_t(fmax(size.weights, a.pow ? 2.0 + size.powPlays : 0.0)),
                          "the largest candidate", 0.1);
     a.progress = progressLines(a.o[CREEP_PROGRESS]);
-    checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), size.thresholds, size.zones, size.candidates, size.taus,
-                                            size.maxDecades, 8.0 + fitting::kMapKnots, 1.0 + fitting::kMapKnots) +
+    // Beside the creep sums: the plays from above, the offset, the drift
+    // and the map's ramps.
+    const double extras = size.thresholds + 8.0 + fitting::kMapKnots;
+    checkMemory(fitting::LogCreepFit::bytes(double(a.rec.N), size.thresholds, size.zones, size.creepSets, size.taus,
+                                            size.maxDecades, extras, 1.0 + fitting::kMapKnots) +
                     (a.pow ? fitting::PowCreepFit::bytes(double(a.rec.N), size.powPlays) : 0.0),
                 "the record, one regressor column per play operator and candidate creep sum, the simulated states");
     return a;
@@ -1011,7 +1019,7 @@ void logModelResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
     put(plhs, 3, std::vector<double>(summary, summary + 7));
     put(plhs, 5, res.r);
     put(plhs, 6, res.a);
-    stateResult(plhs, 7, p.x0, res.r.size() + size_t(chosen.nDec) * res.a.size());
+    stateResult(plhs, 7, res.x0, res.r.size() + size_t(chosen.nDec) * res.a.size());
 }
 
 // The offset (a scalar) and the drift over the record (a column, empty
@@ -1056,7 +1064,7 @@ void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
 // mapKnots, mapSlopes] of the model chosen (drift over the record, empty
 // without; the map's knots and every segment's slope, empty without).
 // Each column of candidates is [tau nDec heldOutRms outcome term
-// heldOutRmsError parameters family b p drift map], family 1 for the
+// heldOutRmsError parameters family b p drift map fromAbove], family 1 for the
 // log-creep candidates (b and p NaN), then 2 for the power-creep ones (tau
 // and nDec NaN); a map candidate's heldOutRms is that of G(y). judge is [best withinError noise reversals family b p]:
 // the candidate of the smallest held-out error, how many lie within one
@@ -1091,7 +1099,7 @@ void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
         logModelResults(plhs, log);
     }
     const double sy = fitting::unitScale(p.y.data(), N);
-    constexpr int kRows = 12;
+    constexpr int kRows = 13;
     double *table = createResult(plhs, kRows, count_t(C + P), 4);
     for (size_t k = 0; k < C; ++k) {
         const fitting::CandidateResult &q = res.candidates[k];
@@ -1107,7 +1115,8 @@ void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
                                       NAN,
                                       NAN,
                                       double(s.drift),
-                                      s.map ? 1.0 : 0.0};
+                                      s.map ? 1.0 : 0.0,
+                                      s.fromAbove ? 1.0 : 0.0};
         for (int i = 0; i < kRows; ++i) table[kRows * k + size_t(i)] = values[i];
     }
     for (size_t k = 0; k < P; ++k) {
@@ -1124,6 +1133,7 @@ void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
                                       2.0,
                                       q.b,
                                       q.p,
+                                      0.0,
                                       0.0,
                                       0.0};
         for (int i = 0; i < kRows; ++i) table[kRows * (C + k) + size_t(i)] = values[i];

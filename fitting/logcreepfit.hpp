@@ -33,6 +33,7 @@
 #include "logcreep.hpp"
 #include "memory.hpp"
 #include "outputmap.hpp"
+#include "play.hpp"
 #include "record.hpp"
 #include "weights.hpp"
 
@@ -45,7 +46,10 @@ namespace fitting {
 // the terms beside the model it fits: an output offset (of either sign),
 // a slow drift (the powers 1 ... drift of the time, scaled to [0, 1] over
 // the samples used, of either sign; not part of the model) and an output
-// map (outputmap.hpp) on the problem's knots.
+// map (outputmap.hpp) on the problem's knots. Its play operators start at
+// rest (or the problem's x0), or with fromAbove at u(1) + r, the state a
+// descent to the record's first input leaves (a stage whose loops close
+// at the bottom of its range starts so after every return there).
 struct LogCreepCandidate {
     double tau;
     int nDec;
@@ -53,6 +57,7 @@ struct LogCreepCandidate {
     bool offset = false;
     int drift = 0;
     bool map = false;
+    bool fromAbove = false;
     int hysteresisWeights() const { return 1 + int(plays.size()) + int(creep.size()); }
     // The map's free slopes: one per knot (the middle segment's is 1).
     int weights(size_t knots) const { return hysteresisWeights() + (offset ? 1 : 0) + drift + (map ? int(knots) : 0); }
@@ -101,6 +106,7 @@ struct LogCreepResult {
     double offset = 0.0;
     OutputMap map;              // no knots: none
     std::vector<double> drift;  // over the record, or empty
+    std::vector<double> x0;     // the chosen model's initial state (empty: no model)
     std::vector<double> output; // the fitted model's output over the record, drift included
     double residualRms = 0.0, residualMax = 0.0;
 };
@@ -162,8 +168,13 @@ public:
             offset_ = offset_ || k.offset;
             drift_ = k.drift > drift_ ? k.drift : drift_;
             map_ = map_ || k.map;
+            fromAbove_ = fromAbove_ || k.fromAbove;
         }
-        extrasColumn_ = 1 + nPlay_ + int(creepSums_.size());
+        // The play operators started from above, after the creep sums.
+        aboveColumn_ = 1 + nPlay_ + int(creepSums_.size());
+        if (fromAbove_ && N_ > 0)
+            for (int i = 0; i < nPlay_; ++i) aboveState_.push_back(p_.u[0] * su_ + rScaled_[size_t(i)]);
+        extrasColumn_ = aboveColumn_ + (fromAbove_ ? nPlay_ : 0);
         columns_ = extrasColumn_ + (offset_ ? 1 : 0) + drift_ + (map_ ? int(p_.knots.size()) + 1 : 0) + 1;
         knotsScaled_ = scaled(p_.knots, sy_);
         timeSpan_ = N_ > p_.skip + 1 ? double(N_ - 1 - p_.skip) : 1.0;
@@ -177,11 +188,13 @@ public:
     // An upper bound of the bytes a fit takes: its record and output, the
     // factors of every block and map segment, those of the folds (or the
     // parts merged from them), and the simulations of up to `taus`
-    // distinct time constants of at most maxDecades decades.
-    static double bytes(double N, double nPlay, double nCreep, double candidates, double taus, double maxDecades,
+    // distinct time constants of at most maxDecades decades. The columns:
+    // u, the plays, nCreep creep sums for each of `creepSets` pairs of tau
+    // and nDec, `extras` more, and y.
+    static double bytes(double N, double nPlay, double nCreep, double creepSets, double taus, double maxDecades,
                         double extras, double segments)
     {
-        const double columns = 2.0 + nPlay + candidates * nCreep + extras;
+        const double columns = 2.0 + nPlay + creepSets * nCreep + extras;
         const double states = nPlay + maxDecades * nCreep;
         const double factors = SampleBlocks::kBlocks * (2.0 * segments + 5.0) + 5.0;
         return 8.0 * 4.0 * N + factors * factorBytes(columns) + taus * 8.0 * states * (double(kChunk) + 3.0);
@@ -244,6 +257,9 @@ private:
         const size_t M0 = groups_[0].state.size();
         for (size_t j = 0; j < n; ++j) {
             const size_t sample = position_ + j;
+            // The play operators from above step as the simulator steps its own.
+            for (size_t i = 0; i < aboveState_.size(); ++i)
+                aboveState_[i] = play::forwardUpdate(aboveState_[i], rScaled_[i], uScaled_[j]);
             if (sample < p_.skip) continue;
             size_t col = 0;
             row_[col++] = uScaled_[j];
@@ -255,6 +271,7 @@ private:
                 for (int d = 0; d < s.decades; ++d) sum = sum + creep[size_t(d) * size_t(nCreep_) + size_t(s.element)];
                 row_[col++] = sum;
             }
+            for (double z : aboveState_) row_[col++] = z;
             if (offset_) row_[col++] = 1.0;
             double power = 1.0;
             for (int d = 0; d < drift_; ++d) row_[col++] = power = power * time(sample);
@@ -281,7 +298,7 @@ private:
     {
         const LogCreepCandidate &k = p_.candidates[size_t(c)];
         std::vector<int> which{0};
-        for (int i : k.plays) which.push_back(1 + i);
+        for (int i : k.plays) which.push_back((k.fromAbove ? aboveColumn_ : 1) + i);
         for (int s : creepColumns_[size_t(c)]) which.push_back(1 + nPlay_ + s);
         int column = extrasColumn_;
         if (offset_) {
@@ -345,7 +362,8 @@ private:
         for (size_t c = 0; c < k.size(); ++c)
             for (size_t t = 0; t < k.size() && !k[c].map; ++t)
                 if (k[t].offset && k[t].map == k[c].offset && k[t].tau == k[c].tau && k[t].nDec == k[c].nDec &&
-                    k[t].plays == k[c].plays && k[t].creep == k[c].creep && k[t].drift == k[c].drift)
+                    k[t].plays == k[c].plays && k[t].creep == k[c].creep && k[t].drift == k[c].drift &&
+                    k[t].fromAbove == k[c].fromAbove)
                     out[c] = int(t);
         return out;
     }
@@ -456,6 +474,9 @@ private:
         const size_t creepRows = size_t(decades_) * nCreep;
         state_.assign(nPlay + creepRows, 0.0);
         if (!p_.x0.empty()) state_.assign(p_.x0.begin(), p_.x0.begin() + long(state_.size()));
+        if (k.fromAbove && N_ > 0)
+            for (size_t i = 0; i < nPlay; ++i) state_[i] = p_.u[0] + result_.r[i];
+        result_.x0 = state_;
         aRow_.resize(creepRows);
         qRow_.resize(creepRows);
         if (creepRows)
@@ -512,7 +533,9 @@ private:
     LogCreepProblem p_;
     size_t N_;
     int nPlay_, nCreep_, columns_, extrasColumn_ = 0, drift_ = 0;
-    bool offset_ = false, map_ = false;
+    bool offset_ = false, map_ = false, fromAbove_ = false;
+    int aboveColumn_ = 0;
+    std::vector<double> aboveState_; // scaled
     double timeSpan_ = 1.0;
     double su_, sy_;
     SampleBlocks blocks_{1, 0, 0.0};

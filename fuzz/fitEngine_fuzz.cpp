@@ -287,8 +287,8 @@ size_t unionSize(std::vector<double> all)
 // input's range R for S = R/2 and R/4), dead zones (given, or [0] and
 // [0 z] for z = R/16, R/8, R/4), tau (given, or 10*dt and 10*sqrt(10)*dt)
 // and decades (given, or each tau's default and one fewer), each with an
-// offset, without and with an output map of four knots (where the output
-// gives knots); each tenth of the samples held out in turn. The structure
+// offset, its plays at rest and from above, without and with an output
+// map of four knots (where the output gives knots); each tenth of the samples held out in turn. The structure
 // chosen, and with it the weights' count, follows from the data.
 Expectation expectCreep(const Call &call)
 {
@@ -337,13 +337,15 @@ Expectation expectCreep(const Call &call)
     const size_t nA = o[1] ? count(o[1]) : 4, zoneSets = o[1] ? 1 : 4, mostZones = o[1] ? count(o[1]) : 2;
     const std::vector<double> taus = o[2] ? std::vector<double>(values(o[2]), values(o[2]) + count(o[2]))
                                           : std::vector<double>{10 * dt, 10 * std::sqrt(10.0) * dt};
-    size_t candidates = 0;
+    size_t candidates = 0, creepSets = 0;
     double maxDecades = 0;
     for (double tau : taus) {
         if (optionFault(e, !(dt / tau < 2), kUnstableId)) return e;
         const double own = std::fmax(1, std::floor(std::log10(N * dt / tau) + 1e-9) + 1);
         const size_t decades = o[3] ? count(o[3]) : (own > 1 ? 2 : 1);
-        candidates += 2 * decades * sets * zoneSets; // without and with a map
+        // Without and with a map, the plays at rest and from above.
+        candidates += 4 * decades * sets * zoneSets;
+        creepSets += decades;
         maxDecades = std::fmax(maxDecades, o[3] ? *std::max_element(values(o[3]), values(o[3]) + count(o[3])) : own);
     }
     maxDecades = std::fmin(maxDecades, 1e9);
@@ -351,7 +353,9 @@ Expectation expectCreep(const Call &call)
     // weights; the power-creep one's offset, b and p.
     if (!expectSkip(e, o[5], N, std::max(1 + mostPlays + mostZones + 5, 4 + mostPowPlays), 0.1)) return e;
     if (!expectProgress(e, o[6])) return e;
-    const double columns = 14.0 + double(nR) + double(candidates) * double(nA);
+    // u, the plays at rest and from above, the creep sums, the offset, a
+    // drift and the map's ramps, y.
+    const double columns = 14.0 + 2.0 * double(nR) + double(creepSets) * double(nA);
     const double states = double(unionSize(taus)) * (double(nR) + maxDecades * double(nA));
     // The power-creep candidate: the most operators spread over R/2, or
     // those given; its search's record and its 30 starting points.
