@@ -58,8 +58,15 @@ function [model, report] = fitCreep(varargin)
 %   and its weights are scored on the same folds at that b and p; b and p
 %   count among its parameters.
 %
-%   Every log-creep structure fits an output offset (the sensor's zero,
-%   of either sign). With 'drift', each is tried with a slow drift of the
+%   Each log-creep structure is tried with its play operators starting at
+%   rest and from above, at u(1) + r, as a descent to the record's first
+%   input leaves them (report.structure.x0 gives the state chosen): a
+%   record need not start at rest, and a stage whose loops close at the
+%   bottom of its range is in that state whenever it returns there, so
+%   that its compensation starts from report.structure.x0 (or from
+%   creepState(model, history, 'state', report.structure.x0)). Every
+%   log-creep structure fits an output offset (the sensor's zero, of
+%   either sign). With 'drift', each is tried with a slow drift of the
 %   output (a polynomial in time of the degrees given, of either sign),
 %   which the fit reports apart and the model leaves out: a record taken
 %   while the stage warms up does not bend its weights. And each is tried
@@ -94,8 +101,9 @@ function [model, report] = fitCreep(varargin)
 %               candidates   struct array of every structure tried: family,
 %                            r, a, tau, nDec (NaN for 'pow'), b, p (NaN
 %                            for 'log'), map (true for one with an output
-%                            map), drift (its degree), weights (the
-%                            parameters' number),
+%                            map), drift (its degree), fromAbove (true
+%                            for one whose play operators start from
+%                            above), weights (the parameters' number),
 %                            heldOutRms and heldOutRmsError (the
 %                            cross-validated RMS error and its standard
 %                            error; Inf for one that failed), failure;
@@ -178,7 +186,8 @@ if ~isempty(drift)
 end
 C = size(candidates, 2);
 report.candidates = struct('family', cell(1, C), 'r', [], 'a', [], 'tau', [], 'nDec', [], 'b', [], ...
-    'p', [], 'map', [], 'drift', [], 'weights', [], 'heldOutRms', [], 'heldOutRmsError', [], 'failure', '');
+    'p', [], 'map', [], 'drift', [], 'fromAbove', [], 'weights', [], 'heldOutRms', [], 'heldOutRmsError', [], ...
+    'failure', '');
 for k = 1:C
     kr = allR(plays(:, k) ~= 0);
     ka = allA(zones(:, k) ~= 0);
@@ -189,8 +198,9 @@ for k = 1:C
     end
     report.candidates(k) = struct('family', families{candidates(8, k)}, 'r', kr, 'a', ka, ...
         'tau', candidates(1, k), 'nDec', candidates(2, k), 'b', candidates(9, k), 'p', candidates(10, k), ...
-        'map', candidates(12, k) ~= 0, 'drift', candidates(11, k), 'weights', candidates(7, k), 'heldOutRms', candidates(3, k), ...
-        'heldOutRmsError', candidates(6, k), 'failure', failure);
+        'map', candidates(12, k) ~= 0, 'drift', candidates(11, k), 'fromAbove', candidates(13, k) ~= 0, ...
+        'weights', candidates(7, k), 'heldOutRms', candidates(3, k), 'heldOutRmsError', candidates(6, k), ...
+        'failure', failure);
 end
 report.chosen = chosen;
 report.best = judge(1);
@@ -223,6 +233,26 @@ if model.dt > 0.01 || duration > 86400
     v.messages{end + 1} = say('MyToolbox:fit:dt', ['fitCreep: dt = %g s makes the record %.3g s long; ' ...
         'stage records are sampled at 100 Hz or faster and last minutes. Is dt in seconds?'], ...
         model.dt, duration);
+end
+% What the model assumed of the record: an initial state other than rest,
+% and an offset or drift that outweighs the residual.
+chosen = report.candidates(report.chosen);
+if chosen.fromAbove && ~isempty(model.r)
+    v.messages{end + 1} = sprintf(['The play operators start from above (u(1) + r, as a descent to ' ...
+        'the record''s first input leaves them): a stage whose loops close at %.3g is at that state ' ...
+        'whenever it returns there. Start compensation from the structure''s x0, or from the state of ' ...
+        'a history started there.'], report.structure.x0(1) - model.r(1));
+end
+if abs(model.offset) > 3 * report.residualRms
+    v.messages{end + 1} = sprintf(['The output offset, %.3g, is %.3g times the residual: the sensor''s ' ...
+        'zero lies away from the stage''s rest. The model''s functions apply it; with the modules ' ...
+        'directly, compensate yd - offset.'], model.offset, abs(model.offset) / report.residualRms);
+end
+driftRms = sqrt(mean(report.drift .^ 2));
+if driftRms > 3 * report.residualRms
+    v.messages{end + 1} = sprintf(['The fitted drift, %.3g RMS over the record, is %.3g times the ' ...
+        'residual: the record drifts (a stage warming up?); the model leaves it out.'], driftRms, ...
+        driftRms / report.residualRms);
 end
 if v.indistinguishable > 1
     text = sprintf(['%d structures lie within one standard error of the best held-out error: ' ...

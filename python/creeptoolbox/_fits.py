@@ -156,8 +156,9 @@ class CreepCandidate:
     for one that failed), why it failed ('' if it did not), its family
     ('log' or 'pow'), and for a power-creep one b and p (its tau and n_dec
     are nan and None, its a empty); map (True for a log-creep one with an
-    output map, whose held-out error is taken in y) and drift (the degree
-    of its output drift)."""
+    output map, whose held-out error is taken in y), drift (the degree
+    of its output drift) and from_above (True for one whose play operators
+    start from above, at u[0] + r)."""
 
     r: np.ndarray
     a: np.ndarray
@@ -172,6 +173,7 @@ class CreepCandidate:
     p: float = float("nan")
     map: bool = False
     drift: int = 0
+    from_above: bool = False
 
 
 @dataclass
@@ -732,6 +734,26 @@ def _verdict(report, judge, model, duration):
         say("MyToolbox:fit:dt", "fit_creep: dt = %s s makes the record %s s long; stage records are sampled at "
             "100 Hz or faster and last minutes. Is dt in seconds?" % (_text(model.dt, "%g"),
                                                                       _text(duration, "%.3g")))
+    # What the model assumed of the record: an initial state other than
+    # rest, and an offset or drift that outweighs the residual.
+    chosen = report.candidates[report.chosen]
+    if chosen.from_above and model.r.size:
+        verdict.messages.append(
+            "The play operators start from above (u(1) + r, as a descent to the record's first input leaves them): "
+            "a stage whose loops close at %s is at that state whenever it returns there. Start compensation from "
+            "the structure's x0, or from the state of a history started there."
+            % _text(report.structure["x0"][0] - model.r[0], "%.3g"))
+    if abs(model.offset) > 3 * report.residual_rms:
+        verdict.messages.append(
+            "The output offset, %s, is %s times the residual: the sensor's zero lies away from the stage's rest. "
+            "The model's functions apply it; with the modules directly, compensate yd - offset."
+            % (_text(model.offset, "%.3g"), _text(abs(model.offset) / report.residual_rms, "%.3g")))
+    drift_rms = float(np.sqrt(np.mean(report.drift ** 2)))
+    if drift_rms > 3 * report.residual_rms:
+        verdict.messages.append(
+            "The fitted drift, %s RMS over the record, is %s times the residual: the record drifts (a stage "
+            "warming up?); the model leaves it out." % (_text(drift_rms, "%.3g"),
+                                                         _text(drift_rms / report.residual_rms, "%.3g")))
     if verdict.indistinguishable > 1:
         if report.chosen == report.best:
             text = ("%d structures lie within one standard error of the best held-out error; the best has the "
@@ -897,7 +919,7 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, fa
             held_out_rms=float(column[2]), held_out_rms_error=float(column[5]),
             failure=str(_failure(column[3], column[4], u, kr, ka, _extra_terms(column))) if column[3] else "",
             family="log" if log else "pow", b=float(column[8]), p=float(column[9]), map=bool(column[11]),
-            drift=int(column[10])))
+            drift=int(column[10]), from_above=bool(column[12])))
     report = _report(CreepReport, output, summary[3:5], summary[6], [n for n, h in zip(names, held) if h],
                      structure=structure, candidates=listed, chosen=chosen, best=int(judge[0]) - 1,
                      drift=drift if drift.size else np.zeros(output.size))

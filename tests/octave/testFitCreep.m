@@ -5,9 +5,12 @@ function testFitCreep(modules)
 %   fitLogCreep's default or better, on a long and on a short, noisy
 %   record and whatever candidate list narrows it; on a stage whose
 %   operators drift by power laws it chooses the power-creep model, which
-%   compensates it far better than log-creep ones; it estimates the
-%   sensor noise from the record and raises no warning there. A stage it
-%   cannot represent gives MyToolbox:fit:misfit; a record without
+%   compensates it far better than log-creep ones; on an asymmetric,
+%   saturating stage an output map, on one whose loops close at 0 V
+%   operators that start from above; a sensor zero away from the stage's
+%   rest costs nothing; it estimates the sensor noise from the record and
+%   raises no warning there. A stage it cannot represent gives
+%   MyToolbox:fit:misfit; a record without
 %   reversals MyToolbox:fit:notExcited; a dt in milliseconds
 %   MyToolbox:fit:dt. The report lists every candidate and the one chosen
 %   lies within one standard error of the best. Refused options raise
@@ -53,7 +56,7 @@ for k = 1:size(records, 1)
     % Every candidate has a held-out error and its standard error, or a
     % reason why it gives no model.
     failed = isinf([report.candidates.heldOutRms]);
-    assert(numel(report.candidates) == 193 && strcmp(report.candidates(end).family, 'pow') && ...
+    assert(numel(report.candidates) == 385 && strcmp(report.candidates(end).family, 'pow') && ...
         all(isfinite([report.candidates(~failed).heldOutRmsError])) && ...
         all(~cellfun(@isempty, {report.candidates(failed).failure})), label);
     assert(isequal(model.r, report.candidates(report.chosen).r), label);
@@ -90,6 +93,21 @@ for k = 1:size(fits, 1)
     end
 end
 
+% A record taken while the output drifts by 5 nm/s: with a drift fitted
+% beside it, the model comes 3 times closer to that of the drift-free
+% record than without, and fitCreep's verdict names the drift.
+drifting = measured.log + 0.005 * (0:numel(u) - 1) * dt + 0.005 * seededNoise(numel(u), 1);
+clean = fitLogCreep(u, measured.log + 0.005 * seededNoise(numel(u), 1), dt, 'progress', false);
+hysteresis = @(m) simCreep(m, u) - m.offset;
+away = @(m) sqrt(mean((hysteresis(m) - hysteresis(clean)) .^ 2));
+[withDrift, withoutDrift] = deal(fitLogCreep(u, drifting, dt, 'drift', 1, 'progress', false), ...
+    fitLogCreep(u, drifting, dt, 'progress', false));
+assert(away(withDrift) < away(withoutDrift) / 3, 'drifting record: %.4g um from the clean model, %.4g without', ...
+    away(withDrift), away(withoutDrift));
+[~, report] = fitCreep(u, drifting, dt, 'drift', [0 1], 'progress', false);
+assert(report.candidates(report.chosen).drift == 1 && ...
+    any(strncmp(report.verdict.messages, 'The fitted drift', 16)), 'drifting record: the verdict');
+
 % A stage whose operators drift by power laws: the power-creep model is
 % chosen, and compensates far better than the best log-creep structure.
 u = triangleWithHolds(dt, reversals, 100, 1);
@@ -108,20 +126,30 @@ u = triangleWithHolds(dt, reversals, 100, 1);
 y = trueStage('asymmetric', u, dt) + 0.005 * seededNoise(numel(u), 6);
 warning('off', 'MyToolbox:fit:misfit');
 [model, report] = fitCreep(u, y, dt, 'progress', false);
-withoutMap = fitCreep(u, y, dt, 'map', false, 'progress', false);
 warning('on', 'MyToolbox:fit:misfit');
+% Without a map the model cannot represent it: MyToolbox:fit:misfit.
+[withoutMap, noMap] = expectWarning('MyToolbox:fit:misfit', u, y, dt, 'map', false);
+assert(noMap.verdict.misfit && noMap.verdict.ratio > 5, 'asymmetric stage without a map: ratio %g', ...
+    noMap.verdict.ratio);
 assert(report.candidates(report.chosen).map && numel(model.mapSlopes) == numel(model.mapKnots) + 1, ...
     'asymmetric stage: no map chosen');
 [ours, theirs] = deal(trackingRms(model, 'asymmetric', 9), trackingRms(withoutMap, 'asymmetric', 9));
 assert(ours <= 0.06 && ours < theirs / 5, 'asymmetric stage: tracking %.4g um, without a map %.4g um', ours, ...
     theirs);
 
-% A stage whose loops close at 0 V: its memory is erased there, which no
-% log-creep model at rest reproduces.
+% A stage whose loops close at 0 V: its memory is erased there, and its
+% operators start from above after every return. The structure whose
+% operators start so is chosen, fits to within 3 times the noise, and
+% compensates from the state it reports; from rest it does not.
 u = triangleWithHolds(dt, reversals, 100, 0.2);
 y = trueStage('closing', u, dt) + 0.005 * seededNoise(numel(u), 3);
-[~, report] = expectWarning('MyToolbox:fit:misfit', u, y, dt);
-assert(report.verdict.misfit && report.verdict.ratio > 5, 'closing stage: ratio %g', report.verdict.ratio);
+[model, report] = fitCreep(u, y, dt, 'progress', false);
+x0 = report.structure.x0;
+assert(report.candidates(report.chosen).fromAbove && report.verdict.ratio <= 3 && ...
+    isequal(x0(1:model.nPlay)', model.r + u(1)), 'closing stage: ratio %g', report.verdict.ratio);
+[fromAbove, fromRest] = deal(trackingRms(model, 'closing', 11, 0, x0), trackingRms(model, 'closing'));
+assert(fromAbove <= 0.03 && fromAbove < fromRest / 5, 'closing stage: tracking %.4g um from x0, %.4g from rest', ...
+    fromAbove, fromRest);
 % One sweep up: no reversal.
 u = linspace(0, 10, 400);
 expectWarning('MyToolbox:fit:notExcited', u, 0.1 * u + 0.001 * seededNoise(400, 4), dt, 'nPlay', 4);
@@ -164,19 +192,27 @@ assert(strcmp(id, identifier), 'expected warning %s, got "%s"', identifier, id);
 assert(any(cellfun(@(m) ~isempty(strfind(m, 'fitCreep: ')), report.verdict.messages)), identifier);
 end
 
-function e = trackingRms(model, kind, lines, zero)
+function e = trackingRms(model, kind, lines, zero, state)
 % The RMS error of the stage compensated by the model over the raster of
 % the demo (lines of 11 um, or `lines`, at 2 Hz after a lead-in), at a
 % control rate of 5 kHz, five times the record's; in the coordinates of a
-% sensor whose zero is `zero` (default 0).
+% sensor whose zero is `zero` (default 0); the compensator started from
+% `state` (default at rest).
 if nargin < 3
     lines = 11;
 end
 if nargin < 4
     zero = 0;
 end
+if nargin < 5
+    state = [];
+end
+options = {'dt', 2e-4};
+if ~isempty(state)
+    options = [options, {'state', state}];
+end
 dtc = 2e-4;
 t = 0:dtc:6.5 - dtc;
 yd = zero + 2 * min(1, t / 0.5) + lines * (1 - abs(mod(max(0, t - 1.5) * 4, 2) - 1));
-e = sqrt(mean((trueStage(kind, invCreep(model, yd, 'dt', dtc), dtc, 'offset', zero) - yd) .^ 2));
+e = sqrt(mean((trueStage(kind, invCreep(model, yd, options{:}), dtc, 'offset', zero) - yd) .^ 2));
 end

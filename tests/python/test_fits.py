@@ -258,6 +258,9 @@ CREEP_FITS = {
         ["MyToolbox:fit:misfit", "MyToolbox:fit:notExcited"]),
     "dt in milliseconds": ((U_NOISY, Y_NOISY), 1.0, {}, "log", ["MyToolbox:fit:dt"]),
     "the power-creep family alone": ((U_NOISY, Y_NOISY), DT, dict(family="pow"), "pow", ["MyToolbox:fit:misfit"]),
+    "a record whose operators start from above, a sensor zero": (
+        (U_NOISY, log_record(LOG_WEIGHTS, 0.01, np.array([0.5, 1.5, 3.0, 0, 0, 0, 0, 0, 0]))[1] + 0.4), DT,
+        dict(r=[0.5, 1.5, 3.0]), "log", []),
     "the log-creep family alone, an output map and a drift of degree 3": (
         (U_NOISY, Y_NOISY + 0.05 * np.tanh(Y_NOISY)), DT, dict(family="log", map=True, drift=3, n_play=[4]), "log",
         ["MyToolbox:fit:misfit"]),
@@ -313,7 +316,8 @@ def octave_creep_script(folder, toolbox, calls):
             "  emit(name, 'chosenBest', [rep.chosen rep.best]); c = rep.candidates;",
             "  for f = {'tau', 'nDec', 'b', 'p', 'weights', 'heldOutRms', 'heldOutRmsError'}, emit(name, f{1}, [c.(f{1})]); end",
             "  emit(name, 'families', strcmp({c.family}, 'pow') + 1);",
-            "  emit(name, 'maps', [c.map]); emit(name, 'drifts', [c.drift]);",
+            "  emit(name, 'maps', [c.map]); emit(name, 'drifts', [c.drift]); emit(name, 'fromAbove', [c.fromAbove]);",
+            "  emit(name, 'x0', rep.structure.x0);",
             "  emit(name, 'failed', ~cellfun(@isempty, {c.failure}));",
             "  emit(name, 'counts', [cellfun(@numel, {c.r}); cellfun(@numel, {c.a})]);",
             "  emit(name, 'candidateR', joined({c.r})); emit(name, 'candidateA', joined({c.a}));",
@@ -368,6 +372,8 @@ def test_fit_creep_same_as_octave(octave_creep, name):
     assert [1 + (c.family == "pow") for c in candidates] == numbers(theirs["families"]).tolist()
     assert [c.map for c in candidates] == (numbers(theirs["maps"]) != 0).tolist()
     assert [c.drift for c in candidates] == numbers(theirs["drifts"]).tolist()
+    assert [c.from_above for c in candidates] == (numbers(theirs["fromAbove"]) != 0).tolist()
+    assert_same(report.structure["x0"], numbers(theirs["x0"]), name + ", x0")
     assert [bool(c.failure) for c in candidates] == (numbers(theirs["failed"]) != 0).tolist()
     counts = numbers(theirs["counts"]).reshape(-1, 2).T
     assert [[c.r.size for c in candidates], [c.a.size for c in candidates]] == counts.tolist()
