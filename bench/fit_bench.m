@@ -8,7 +8,7 @@ function fit_bench(which, implementation)
 %     3  fitLogCreep, 12 candidate structures (tau x nDec), 600,000 samples
 %     4  fitPowCreep, default, 60,000 samples
 %     5  fitPowCreep, default, 600,000 samples
-%     6  fitCreep, the default search (192 structures), 60,000 samples
+%     6  fitCreep, the default search (384 structures), 60,000 samples
 %     7  fitCreep, the default search, 600,000 samples
 %   fit_bench(WHICH, 'reference') runs the plain-code fit the toolbox had
 %   before its compiled core (tests/octave/reference) on the same record.
