@@ -1022,6 +1022,22 @@ void logModelResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
     stateResult(plhs, 7, res.x0, res.r.size() + size_t(chosen.nDec) * res.a.size());
 }
 
+// The rows every table of log-creep candidates begins with, of candidate
+// k: [tau nDec heldOutRms outcome term heldOutRmsError weights].
+void logCandidateRows(const fitting::LogCreepFit &fit, size_t k, double *out)
+{
+    const fitting::CandidateResult &q = fit.result().candidates[k];
+    const fitting::LogCreepCandidate &s = fit.problem().candidates[k];
+    const double values[7] = {s.tau,
+                              double(s.nDec),
+                              q.heldOutRms,
+                              outcome(q.status),
+                              double(q.status.term + 1),
+                              q.heldOutRmsError,
+                              double(s.weights(fit.problem().knots.size()))};
+    for (int i = 0; i < 7; ++i) out[i] = values[i];
+}
+
 // The offset (a scalar) and the drift over the record (a column, empty
 // without one) into slots first and first + 1.
 void offsetResults(mxArray *plhs[], int first, double offset, const std::vector<double> &drift)
@@ -1043,18 +1059,11 @@ void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
     constexpr int kRows = 9;
     double *c = createResult(plhs, kRows, count_t(C), 4);
     for (size_t k = 0; k < C; ++k) {
-        const fitting::CandidateResult &q = res.candidates[k];
         const fitting::LogCreepCandidate &s = p.candidates[k];
-        const double values[kRows] = {s.tau,
-                                      double(s.nDec),
-                                      q.heldOutRms,
-                                      outcome(q.status),
-                                      double(q.status.term + 1),
-                                      q.heldOutRmsError,
-                                      double(s.weights(p.knots.size())),
-                                      s.offset ? 1.0 : 0.0,
-                                      double(s.drift)};
-        for (int i = 0; i < kRows; ++i) c[kRows * k + size_t(i)] = values[i];
+        double *column = c + kRows * k;
+        logCandidateRows(fit, k, column);
+        column[7] = s.offset ? 1.0 : 0.0;
+        column[8] = double(s.drift);
     }
 }
 
@@ -1102,22 +1111,11 @@ void creepResults(mxArray *plhs[], const fitting::CreepSearch &search)
     constexpr int kRows = 13;
     double *table = createResult(plhs, kRows, count_t(C + P), 4);
     for (size_t k = 0; k < C; ++k) {
-        const fitting::CandidateResult &q = res.candidates[k];
         const fitting::LogCreepCandidate &s = p.candidates[k];
-        const double values[kRows] = {s.tau,
-                                      double(s.nDec),
-                                      q.heldOutRms,
-                                      outcome(q.status),
-                                      double(q.status.term + 1),
-                                      q.heldOutRmsError,
-                                      double(s.weights(p.knots.size())),
-                                      1.0,
-                                      NAN,
-                                      NAN,
-                                      double(s.drift),
-                                      s.map ? 1.0 : 0.0,
-                                      s.fromAbove ? 1.0 : 0.0};
-        for (int i = 0; i < kRows; ++i) table[kRows * k + size_t(i)] = values[i];
+        double *column = table + kRows * k;
+        logCandidateRows(log, k, column);
+        const double rest[kRows - 7] = {1.0, NAN, NAN, double(s.drift), s.map ? 1.0 : 0.0, s.fromAbove ? 1.0 : 0.0};
+        for (int i = 7; i < kRows; ++i) column[i] = rest[i - 7];
     }
     for (size_t k = 0; k < P; ++k) {
         const fitting::PowCreepResult &q = search.powFit(k).result();
