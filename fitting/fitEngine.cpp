@@ -165,8 +165,8 @@ Options options(const mxArray *const *args, int nargs, int first, const char *co
     Options found;
     for (size_t k = 0; k < Count; ++k) found.o[k].name = names[k];
     if ((nargs - first) % 2 != 0)
-        raise(kOptionId, "Options must come in name-value pairs after argument %d; got %d arguments there.", first,
-              nargs - first);
+        raise(kOptionId, "Options must come in name-value pairs after argument %d; got %d argument%s there.", first,
+              nargs - first, nargs - first == 1 ? "" : "s");
     for (int i = first; i < nargs; i += 2) {
         char name[64] = "";
         const bool isText = mxIsChar(args[i]) && mxGetString(args[i], name, sizeof name) == 0;

@@ -44,9 +44,7 @@ function state = creepState(model, uHistory, varargin)
 %   See also invCreep, simCreep, simLogCreep, simPowCreep, fitLogCreep,
 %   fitPowCreep.
 
-if nargin < 2
-    error('MyToolbox:sim:nrhs', 'At least 2 inputs required; got %d.', nargin);
-end
+requireArgumentCount('creepState', nargin, 2, Inf);
 model = checkCreepModel(model);
 uHistory = checkSamples(uHistory, 'Argument 2 (uHistory)');
 options = creepOptions(model, varargin, 2, {'dt', 'state'});

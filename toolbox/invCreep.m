@@ -62,9 +62,7 @@ function [U, S] = invCreep(model, yd, varargin)
 %   See also simCreep, creepState, loadCreepModel, fitLogCreep, fitPowCreep,
 %   invLogCreep, invPowCreep, invLogCreepLimited, invPowCreepLimited.
 
-if nargin < 2
-    error('MyToolbox:sim:nrhs', 'At least 2 inputs required; got %d.', nargin);
-end
+requireArgumentCount('invCreep', nargin, 2, Inf);
 model = checkCreepModel(model);
 yd = checkSamples(yd, 'Argument 2 (yd)');
 options = creepOptions(model, varargin, 2, {'dt', 'state', 'range'});

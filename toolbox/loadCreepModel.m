@@ -1,4 +1,4 @@
-function model = loadCreepModel(file)
+function model = loadCreepModel(varargin)
 %LOADCREEPMODEL  Read a creep model from a JSON file.
 %   model = loadCreepModel(file) reads the model file that saveCreepModel
 %   writes (or another program writes in the same format) and returns the
@@ -26,7 +26,7 @@ function model = loadCreepModel(file)
 %     rounds correctly (jsondecode need not): a file that saveCreepModel
 %     wrote gives back the same bits, -0 included. The values are checked
 %     as simCreep checks a model struct.
-%     Errors: MyToolbox:sim:nrhs without an argument; MyToolbox:arg:type
+%     Errors: MyToolbox:sim:nrhs for other than 1 argument; MyToolbox:arg:type
 %     for a file that is not a name; MyToolbox:model:file when the file
 %     cannot be read; MyToolbox:model:format, with the file's name and
 %     what is wrong, for a file that is not JSON, not one object, of
@@ -47,10 +47,8 @@ function model = loadCreepModel(file)
 %
 %   See also saveCreepModel, simCreep, invCreep, fitLogCreep, fitPowCreep.
 
-if nargin < 1
-    error('MyToolbox:sim:nrhs', '1 input required; got 0.');
-end
-file = checkFileName(file, 'Argument 1 (file)');
+requireArgumentCount('loadCreepModel', nargin, 1, 1);
+file = checkFileName(varargin{1}, 'Argument 1 (file)');
 [fid, why] = fopen(file, 'r');
 if fid < 0
     error('MyToolbox:model:file', 'Argument 1 (file): cannot read ''%s'': %s.', file, why);

@@ -1,4 +1,4 @@
-function y = logCreepOutput(X, u, w, c, nDec)
+function y = logCreepOutput(varargin)
 %LOGCREEPOUTPUT  Output of the log-creep model from its simulated states.
 %   y = logCreepOutput(X, u, w, c, nDec) forms the model output for each of
 %   the N inputs u from the state trajectory that simLogCreep returns when
@@ -43,7 +43,8 @@ function y = logCreepOutput(X, u, w, c, nDec)
 %     trajectory simulated with dt/tau >= 2 diverges (the explicit Euler
 %     creep step of decade 0 multiplies by dt/tau, see simLogCreep): a model
 %     needs dt/tau < 2.
-%     Errors: MyToolbox:arg:type for an argument that is not a real double
+%     Errors: MyToolbox:sim:nrhs for other than 5 arguments;
+%     MyToolbox:arg:type for an argument that is not a real double
 %     array, MyToolbox:arg:value for an nDec that is not a nonnegative
 %     integer, MyToolbox:arg:length for an empty w, MyToolbox:arg:shape
 %     when X does not have M rows and N + 1 columns.
@@ -58,6 +59,8 @@ function y = logCreepOutput(X, u, w, c, nDec)
 %
 %   See also simLogCreep, invLogCreep, fitLogCreep, powCreepOutput.
 
+requireArgumentCount('logCreepOutput', nargin, 5, 5);
+[X, u, w, c, nDec] = varargin{:};
 checkDouble(X, 'Argument 1 (X)');
 checkDouble(u, 'Argument 2 (u)');
 checkDouble(w, 'Argument 3 (w)');

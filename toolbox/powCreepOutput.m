@@ -1,4 +1,4 @@
-function y = powCreepOutput(X, u, w)
+function y = powCreepOutput(varargin)
 %POWCREEPOUTPUT  Output of the power-creep model from its simulated states.
 %   y = powCreepOutput(X, u, w) forms the model output for each of the N
 %   inputs u from the state trajectory that simPowCreep returns when it
@@ -33,7 +33,8 @@ function y = powCreepOutput(X, u, w)
 %     sample where the compensator's first guess classified the play
 %     operators as its result moves them.
 %     NaN or Inf in X or u propagate into y; they are not errors.
-%     Errors: MyToolbox:arg:type for an argument that is not a real double
+%     Errors: MyToolbox:sim:nrhs for other than 3 arguments;
+%     MyToolbox:arg:type for an argument that is not a real double
 %     array, MyToolbox:arg:length for an empty w, MyToolbox:arg:shape when
 %     X does not have nPlay rows and N + 1 columns.
 %
@@ -46,6 +47,8 @@ function y = powCreepOutput(X, u, w)
 %
 %   See also simPowCreep, invPowCreep, fitPowCreep, logCreepOutput.
 
+requireArgumentCount('powCreepOutput', nargin, 3, 3);
+[X, u, w] = varargin{:};
 checkDouble(X, 'Argument 1 (X)');
 checkDouble(u, 'Argument 2 (u)');
 checkDouble(w, 'Argument 3 (w)');

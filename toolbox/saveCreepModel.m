@@ -1,4 +1,4 @@
-function saveCreepModel(model, file)
+function saveCreepModel(varargin)
 %SAVECREEPMODEL  Write a fitted creep model to a JSON file.
 %   saveCreepModel(model, file) writes the model struct (as fitLogCreep or
 %   fitPowCreep return it, with the optional fields family, offset, mapKnots
@@ -24,7 +24,7 @@ function saveCreepModel(model, file)
 %     lengths of r and a and from nDec. A model without the field offset is
 %     written with offset 0, one without mapKnots and mapSlopes with []. Non-finite values have no place in a model and
 %     in JSON, and are refused.
-%     Errors: MyToolbox:sim:nrhs for fewer than 2 arguments; the model's
+%     Errors: MyToolbox:sim:nrhs for other than 2 arguments; the model's
 %     errors of simCreep (MyToolbox:arg:type, :value, :length, e.g. for a
 %     NaN or Inf in a field); MyToolbox:arg:type for a file that is not a
 %     name; MyToolbox:model:file when the file cannot be written. The file
@@ -44,9 +44,8 @@ function saveCreepModel(model, file)
 %
 %   See also loadCreepModel, simCreep, invCreep, fitLogCreep, fitPowCreep.
 
-if nargin < 2
-    error('MyToolbox:sim:nrhs', '2 inputs required; got %d.', nargin);
-end
+requireArgumentCount('saveCreepModel', nargin, 2, 2);
+[model, file] = varargin{:};
 model = checkCreepModel(model);
 file = checkFileName(file, 'Argument 2 (file)');
 [~, keys, arrays] = creepModelFields(model.family);

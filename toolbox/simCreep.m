@@ -71,9 +71,7 @@ function [y, state] = simCreep(model, u, varargin)
 %   See also invCreep, creepState, loadCreepModel, fitLogCreep, fitPowCreep,
 %   simLogCreep, simPowCreep.
 
-if nargin < 2
-    error('MyToolbox:sim:nrhs', 'At least 2 inputs required; got %d.', nargin);
-end
+requireArgumentCount('simCreep', nargin, 2, Inf);
 model = checkCreepModel(model);
 u = checkSamples(u, 'Argument 2 (u)');
 options = creepOptions(model, varargin, 2, {'dt', 'state'});

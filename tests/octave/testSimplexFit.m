@@ -298,13 +298,16 @@ for k = 1:size(cases, 1)
     end
     assert(isequal(realDoubleBits(caseArgs), before), 'error case %d: an argument changed', k);
 end
-% simplexWeights' errors come as simplexFit's own: in Octave too without
-% the module's name in front.
+% The core's errors come as simplexFit's own: in Octave led by its name,
+% not the module's.
 unsorted = with(args, 1, [0 1 1; 10 20 0]);
+expected = 'Argument 1 (B) row 1 must increase strictly over columns 1 to 3; column 3 holds 1 after 1.';
+if exist('OCTAVE_VERSION', 'builtin')
+    expected = ['simplexFit: ' expected];
+end
 try
     simplexFit(unsorted{:});
 catch err
-    assert(strcmp(err.message, ['Argument 1 (B) row 1 must increase strictly over columns 1 to 3; ' ...
-        'column 3 holds 1 after 1.']), 'message "%s"', err.message);
+    assert(strcmp(err.message, expected), 'message "%s"', err.message);
 end
 end

@@ -7,8 +7,12 @@ function options = creepOptions(model, args, first, names)
 %   (default at rest; a column of the state length) and range ([uMin uMax],
 %   or [] for none, the default).
 if mod(numel(args), 2) ~= 0
+    plural = 's';
+    if numel(args) == 1
+        plural = '';
+    end
     error('MyToolbox:arg:option', ['Options must come in name-value pairs after argument %d; ' ...
-        'got %d arguments there.'], first, numel(args));
+        'got %d argument%s there.'], first, numel(args), plural);
 end
 if strcmp(model.family, 'log')
     stateLength = model.M;

@@ -14,7 +14,7 @@ end
 try
     [job, report] = fitEngine(kind, args{:});
 catch err
-    raiseAs(err);
+    raiseAs(err, name);
 end
 cleanup = onCleanup(@() endJob(job));
 started = tic;
@@ -40,10 +40,11 @@ catch
 end
 end
 
-function raiseAs(err)
-% The core's error without the module's name, which Octave puts in front.
+function raiseAs(err, name)
+% The core's error as the fit's own: in Octave led by the fit's name where
+% Octave puts the module's.
 if ~strncmp(err.identifier, 'MyToolbox:', 10)
     rethrow(err);
 end
-error(err.identifier, '%s', regexprep(err.message, '^fitEngine: ', ''));
+error(err.identifier, '%s', functionMessage(name, regexprep(err.message, '^fitEngine: ', '')));
 end
