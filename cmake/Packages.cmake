@@ -14,7 +14,8 @@
 #
 # The Windows modules come from a cross build: with TOOLBOX_WINDOWS on the
 # one inside this build, otherwise the folder TOOLBOX_WINDOWS_MODULE_DIR;
-# without them there, the MATLAB archive is skipped with a message.
+# without them there, the default build skips the MATLAB archive with a
+# message, and the target packages fails saying what is missing.
 set(TOOLBOX_WINDOWS_MODULE_DIR ${CMAKE_BINARY_DIR}-windows/toolbox CACHE PATH
   "Folder of the Windows .mexw64 modules for the MATLAB package")
 # With TOOLBOX_WINDOWS on, the cross build's folder is always taken, so a
@@ -93,5 +94,11 @@ toolbox_add_package(octave ${TOOLBOX_OCTAVE_PACKAGE})
 if(TOOLBOX_TESTS AND NOT Matlab_ROOT_DIR)
   set(in_default_build ALL)
 endif()
-add_custom_target(packages ${in_default_build})
-add_dependencies(packages package_matlab package_octave)
+add_custom_target(package_archives ${in_default_build})
+add_dependencies(package_archives package_matlab package_octave)
+add_custom_target(packages
+  COMMAND ${CMAKE_COMMAND} -E echo "Wrote ${TOOLBOX_OCTAVE_PACKAGE}"
+  COMMAND ${CMAKE_COMMAND} -DARCHIVE=${TOOLBOX_MATLAB_PACKAGE} -DWINDOWS_DIR=${windows_module_dir}
+    -P ${PROJECT_SOURCE_DIR}/cmake/requireMatlabPackage.cmake
+  VERBATIM)
+add_dependencies(packages package_archives)
