@@ -26,6 +26,12 @@ else()
   set(windows_module_dir ${TOOLBOX_WINDOWS_MODULE_DIR})
 endif()
 set(TOOLBOX_PACKAGE_DIR ${CMAKE_BINARY_DIR}/packages)
+# MATLAB's ver reads the version from the second line of Contents.m.
+file(STRINGS ${PROJECT_SOURCE_DIR}/toolbox/Contents.m contents_version REGEX "^% Version ")
+if(NOT contents_version MATCHES "^% Version ${PROJECT_VERSION} [0-9][0-9]-[A-Z][a-z][a-z]-[0-9][0-9][0-9][0-9]$")
+  message(FATAL_ERROR "toolbox/Contents.m: its line \"% Version ...\" must give ${PROJECT_VERSION} and a date "
+    "(dd-Mmm-yyyy); it reads \"${contents_version}\"")
+endif()
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 file(STRINGS ${packaging_dir}/DESCRIPTION octave_package_name REGEX "^Name:")
 string(REGEX REPLACE "^Name: *" "" octave_package_name "${octave_package_name}")

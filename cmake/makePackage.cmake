@@ -1,12 +1,14 @@
 # cmake -DPACKAGE=matlab|octave -DMANIFEST=<file> -DSTAGE_DIR=<dir>
 #       -DARCHIVE=<.zip|.tar.gz> -P makePackage.cmake
 #
-# Writes one archive, unpacking to creep-toolbox-<version>/ with the user's
-# README (packaging/README.md, which lists what each archive holds):
-#   matlab: LICENSE and toolbox/, holding the help files, every module's
-#           Linux file and its Windows file (under its Windows name);
-#   octave: a package in Octave's format: DESCRIPTION, COPYING (the
-#           licence), INDEX (the categories of Contents.m), the help files
+# Writes one archive with the user's README (packaging/README.md, which
+# lists what each archive holds):
+#   matlab: unpacking to creep-toolbox-<version>/, LICENSE and toolbox/,
+#           holding the help files, every module's Linux file and its
+#           Windows file (under its Windows name);
+#   octave: unpacking to <package name>-<version>/, a package in Octave's
+#           format: DESCRIPTION, COPYING (the licence), NEWS, INDEX (the
+#           categories of Contents.m), the help files
 #           in inst/, and in src/ every module's sources and headers with a
 #           Makefile that compiles them with mkoctfile --mex, and Eigen's
 #           headers in src/third_party/eigen3.
@@ -16,6 +18,11 @@
 include(${MANIFEST})
 
 set(top creep-toolbox-${VERSION})
+if(PACKAGE STREQUAL "octave")
+  file(STRINGS ${SOURCE_DIR}/packaging/DESCRIPTION name_line REGEX "^Name:")
+  string(REGEX REPLACE "^Name: *" "" package_name "${name_line}")
+  set(top ${package_name}-${VERSION})
+endif()
 set(stage ${STAGE_DIR}/${top})
 set(packaging ${SOURCE_DIR}/packaging)
 set(help_paths)
@@ -45,7 +52,7 @@ if(PACKAGE STREQUAL "matlab")
   endif()
   list(APPEND inputs ${windows_files})
 elseif(PACKAGE STREQUAL "octave")
-  list(APPEND inputs ${packaging}/DESCRIPTION)
+  list(APPEND inputs ${packaging}/DESCRIPTION ${packaging}/NEWS)
   foreach(module IN LISTS MODULES)
     foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
       if(NOT file MATCHES "^third_party/")
@@ -100,6 +107,7 @@ else()
   string(REPLACE "<date>" ${date} description "${description}")
   file(WRITE ${stage}/DESCRIPTION "${description}")
   configure_file(${SOURCE_DIR}/LICENSE ${stage}/COPYING COPYONLY)
+  configure_file(${packaging}/NEWS ${stage}/NEWS COPYONLY)
   copy_help_files(${stage}/inst)
 
   # INDEX: each heading of Contents.m directly followed by function lines

@@ -1,4 +1,5 @@
 % Creep toolbox: hysteresis with creep for piezo stages and similar actuators.
+% Version 0.1.0 02-Jan-2027
 %
 % Simulation
 %   simLogCreep    - Simulate the log-creep hysteresis model over an input sequence.

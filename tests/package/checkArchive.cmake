@@ -2,13 +2,19 @@
 #       -DMANIFEST=<file> -P checkArchive.cmake
 #
 # Unpacks the archive into a fresh UNPACK_DIR and checks its files as a
-# user finds them: everything lies in creep-toolbox-<version>/; every
+# user finds them: everything lies in creep-toolbox-<version>/ (the
+# Octave package: <package name>-<version>/); every
 # module of the manifest is there with each of its files and every help
 # file beside them, nothing else; and the README inside lists exactly that:
 # each file matches a line of the README's list for this archive, and each
 # line matches a file.
 include(${MANIFEST})
 set(top creep-toolbox-${VERSION})
+if(PACKAGE STREQUAL "octave")
+  file(STRINGS ${SOURCE_DIR}/packaging/DESCRIPTION name_line REGEX "^Name:")
+  string(REGEX REPLACE "^Name: *" "" package_name "${name_line}")
+  set(top ${package_name}-${VERSION})
+endif()
 file(REMOVE_RECURSE ${UNPACK_DIR})
 file(MAKE_DIRECTORY ${UNPACK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ARCHIVE}
@@ -32,7 +38,7 @@ if(PACKAGE STREQUAL "matlab")
     list(APPEND expected toolbox/${module}.mexa64 toolbox/${windows_file})
   endforeach()
 else()
-  list(APPEND expected DESCRIPTION COPYING INDEX src/Makefile)
+  list(APPEND expected DESCRIPTION COPYING NEWS INDEX src/Makefile)
   list(TRANSFORM HELP_FILES PREPEND inst/ OUTPUT_VARIABLE help)
   foreach(module IN LISTS MODULES)
     foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
