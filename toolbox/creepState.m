@@ -51,3 +51,10 @@ options = creepOptions(model, varargin, 2, {'dt', 'state'});
 X = simulateModel(model, options.dt, options.state, uHistory);
 state = X(:, end);
 end
+
+%!test
+%! % The history in one call and in two gives the same state.
+%! m = struct ('dt', 0.1, 'r', 1, 'nPlay', 1, 'w', [1 0.5], 'b', 0.5, 'p', 2);
+%! assert (creepState (m, [3 0]), 0.95, 1e-15);
+%! assert (creepState (m, 0, 'state', creepState (m, 3)), creepState (m, [3 0]));
+%!error id=MyToolbox:sim:nrhs creepState (1)

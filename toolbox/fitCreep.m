@@ -296,3 +296,31 @@ function text = say(identifier, format, varargin)
 text = sprintf(format, varargin{:});
 warning(identifier, '%s', text);
 end
+
+%!test
+%! % With the thresholds given, the structure and weights come back.
+%! dt = 1e-3;  t = (0:3999) * dt;
+%! u = 10 * (1 - cos (2 * pi * t)) .* (1 - t / 5);
+%! X = simLogCreep (4001, dt, [2.5 5], 0, 2, 0.01, 2, 1, zeros (4, 1), u);
+%! y = logCreepOutput (X, u, [0.1 0.05 0.02], 0.03, 2);
+%! m = fitCreep (u, y, dt, 'r', [2.5 5], 'progress', false);
+%! assert (strcmp (m.family, 'log') && m.tau == 0.01 && m.nDec == 2);
+%! assert (m.w, [0.1 0.05 0.02], 1e-9);
+%!error id=MyToolbox:sim:nrhs fitCreep (1, 2)
+%!demo
+%! % fitCreep chooses the model of a stage's record and judges it; the
+%! % model then compensates a triangle at another rate, from the state the
+%! % record leaves.
+%! dt = 1e-3;  t = (0:19999) * dt;
+%! u = 50 * (1 - cos (2 * pi * 0.5 * t)) .* (1 - t / 25);
+%! X = simLogCreep (20001, dt, [5 15 30], 0, 3, 0.01, 3, 1, zeros (6, 1), u);
+%! y = logCreepOutput (X, u, [0.1 0.02 0.01 0.005], 0.01, 3) + 0.002 * randn (size (u));
+%! [m, report] = fitCreep (u, y, dt, 'progress', false);
+%! printf ('family %s, %d thresholds; residual %.3g, %.2f times the noise\n', m.family, m.nPlay, ...
+%!   report.residualRms, report.verdict.ratio);
+%! dtc = 2e-4;  tc = 0:dtc:2;
+%! yd = 2 + 4 * (1 - abs (mod (tc * 2, 2) - 1));
+%! s0 = creepState (m, u);
+%! U = invCreep (m, yd, 'dt', dtc, 'state', s0);
+%! plot (tc, yd, tc, simCreep (m, U, 'dt', dtc, 'state', s0), '--');
+%! xlabel ('time (s)');  ylabel ('output (um)');  legend ('desired', 'model, compensated');

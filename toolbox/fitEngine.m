@@ -30,3 +30,10 @@ function varargout = fitEngine(varargin)
 %   See also fitLogCreep, fitPowCreep, simplexFit.
 notCompiled('fitEngine');
 end
+
+%!test
+%! % The output map and its inverse undo each other.
+%! knots = [0 1 2];  slopes = [0.5 1 2 0.25];  y = -1:0.25:4;
+%! g = fitEngine ('outputMap', knots, slopes, y, false);
+%! assert (fitEngine ('outputMap', knots, slopes, g, true), y, 1e-14);
+%!error id=MyToolbox:arg:value fitEngine ('nonsense')

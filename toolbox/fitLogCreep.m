@@ -174,3 +174,26 @@ function names = extraTerms(candidate)
 names = [repmat({'the output offset'}, 1, candidate(8)), ...
     arrayfun(@(d) sprintf('the drift''s term of degree %d', d), 1:candidate(9), 'UniformOutput', false)];
 end
+
+%!test
+%! % A record of a known model, fitted with its structure: the weights and
+%! % an offset of the sensor come back.
+%! dt = 1e-3;  t = (0:1999) * dt;
+%! u = 10 * (1 - cos (2 * pi * t)) .* (1 - t / 2);
+%! X = simLogCreep (2001, dt, [2 5], 0, 1, 0.05, 2, 1, zeros (3, 1), u);
+%! y = logCreepOutput (X, u, [0.1 0.05 0.02], 0.03, 1) + 0.7;
+%! m = fitLogCreep (u, y, dt, 'r', [2 5], 'a', 0, 'tau', 0.05, 'nDec', 1);
+%! assert ([m.w m.c m.offset], [0.1 0.05 0.02 0.03 0.7], 1e-9);
+%!error id=MyToolbox:sim:nrhs fitLogCreep (1, 2)
+%!demo
+%! % A record of a known model fitted with the default structure: the
+%! % measured and the fitted output over the input, and the residual.
+%! dt = 1e-3;  t = (0:9999) * dt;
+%! u = 50 * (1 - cos (2 * pi * 0.5 * t)) .* (1 - t / 12);
+%! X = simLogCreep (10001, dt, [5 15 30], 0, 3, 0.01, 3, 1, zeros (6, 1), u);
+%! y = logCreepOutput (X, u, [0.1 0.02 0.01 0.005], 0.01, 3) + 0.002 * randn (size (u));
+%! [m, report] = fitLogCreep (u, y, dt);
+%! plot (u, y, '.', u, report.output, '-');
+%! xlabel ('input (V)');  ylabel ('output (um)');
+%! legend ('measured', 'fitted', 'location', 'northwest');
+%! title (sprintf ('fitLogCreep: residual %.2g RMS', report.residualRms));

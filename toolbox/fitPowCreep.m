@@ -147,3 +147,13 @@ if search(7)
 end
 report.search = struct('start', search(3:4), 'evaluations', search(5), 'exitflag', exitflag);
 end
+
+%!test
+%! % A record of a known model, fitted with its thresholds and drift.
+%! dt = 1e-3;  t = (0:1999) * dt;
+%! u = 10 * (1 - cos (2 * pi * t)) .* (1 - t / 2);
+%! X = simPowCreep (2001, dt, [2 5], 4, 3, 2, [0 0], u);
+%! y = powCreepOutput (X, u, [0.1 0.05 0.02]) - 0.3;
+%! m = fitPowCreep (u, y, dt, 'r', [2 5], 'b', 4, 'p', 3, 'fitDrift', false);
+%! assert ([m.w m.offset], [0.1 0.05 0.02 -0.3], 1e-9);
+%!error id=MyToolbox:sim:nrhs fitPowCreep (1, 2)

@@ -85,3 +85,24 @@ else
     end
 end
 end
+
+%!test
+%! % Within 0 to 2.5 V the input stops, and simCreep gives what it reaches.
+%! m = struct ('dt', 1e-3, 'r', 1, 'a', [], 'nDec', 0, 'tau', 1, 'nPlay', 1, ...
+%!   'nCreep', 0, 'M', 1, 'w', [1 1], 'c', [], 'offset', 1);
+%! [U, s] = invCreep (m, [4 6], 'range', [0 2.5]);
+%! assert ([U s], [2 2.5 1.5]);
+%! assert (simCreep (m, U), [4 5]);
+%! assert (invCreep (m, [4 6]), [2 3]);
+%!error id=MyToolbox:sim:nrhs invCreep (1)
+%!demo
+%! % A model compensating a raster within the amplifier's range: the
+%! % drive stops at the range's end, and the model's output follows what
+%! % that drive reaches.
+%! m = struct ('dt', 1e-3, 'r', [5 15 30], 'a', 0, 'nDec', 3, 'tau', 0.01, 'nPlay', 3, ...
+%!   'nCreep', 1, 'M', 6, 'w', [0.1 0.02 0.01 0.005], 'c', 0.01, 'offset', 0);
+%! t = 0:1e-3:4;  yd = 1 + 7 * (1 - abs (mod (t, 2) - 1));
+%! [U, s] = invCreep (m, yd, 'range', [0 60]);
+%! subplot (2, 1, 1);  plot (t, yd, t, simCreep (m, U), '--');
+%! ylabel ('output (um)');  legend ('desired', 'model');
+%! subplot (2, 1, 2);  plot (t, U);  xlabel ('time (s)');  ylabel ('drive (V)');

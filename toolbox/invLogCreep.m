@@ -89,3 +89,16 @@ function varargout = invLogCreep(varargin)
 %   simplexInterp.
 
 notCompiled(mfilename);
+
+%!test
+%! % A desired output of 3 needs 2 V with one operator of weight 1.
+%! [U, s] = invLogCreep (1, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, 0, 3);
+%! assert ([U s], [2 1]);
+%!test
+%! % The compensated input, simulated, gives the desired output back.
+%! t = (0:199) * 1e-3;  yd = 4 * (1 - cos (2 * pi * 5 * t));
+%! r = [0.5 1.5];  w = [1 0.3 0.2];  c = 0.1;
+%! U = invLogCreep (200, 1e-3, r, 0, w, c, 2, 0.01, 2, 1, zeros (4, 1), yd);
+%! X = simLogCreep (201, 1e-3, r, 0, 2, 0.01, 2, 1, zeros (4, 1), U);
+%! assert (logCreepOutput (X, U, w, c, 2), yd, 1e-9);
+%!error id=MyToolbox:sim:nrhs invLogCreep (1)

@@ -46,3 +46,15 @@ function varargout = invLogCreepLimited(varargin)
 %   See also invLogCreep, simLogCreep, fitLogCreep, invPowCreepLimited.
 
 notCompiled(mfilename);
+
+%!test
+%! % Within 0 to 2.5 V the input stops at 2.5 V and the operator follows.
+%! [U, s] = invLogCreepLimited (2, 1e-3, 1, [], [1 1], [], 0, 1, 1, 0, 0, [3 5], 0, 2.5);
+%! assert ([U s], [2 2.5 1.5]);
+%!test
+%! % A range the input never reaches gives invLogCreep's bits.
+%! yd = [1 3 2 4 0];
+%! U = invLogCreep (5, 1e-3, 1, 0, [1 1], 0.1, 1, 0.01, 1, 1, [0; 0], yd);
+%! [L, ~] = invLogCreepLimited (5, 1e-3, 1, 0, [1 1], 0.1, 1, 0.01, 1, 1, [0; 0], yd, -100, 100);
+%! assert (isequal (L, U));
+%!error id=MyToolbox:sim:nrhs invLogCreepLimited (1)

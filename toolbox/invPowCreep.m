@@ -94,3 +94,16 @@ if exist('invPowCreepW', 'file') == 3
 else
     notCompiled(mfilename);
 end
+
+%!test
+%! % Without drift a desired output of 3 needs 2 V, twice.
+%! [U1, z] = invPowCreep (1, 0.1, 1, [1 1], 0, 2, 1, 0, 3);
+%! [U2, z] = invPowCreep (1, 0.1, 1, [1 1], 0, 2, 1, z, 3);
+%! assert ([U1 U2 z], [2 2 1]);
+%!test
+%! % The compensated input, simulated, gives the desired output back.
+%! t = (0:199) * 1e-3;  yd = 4 * (1 - cos (2 * pi * 5 * t));
+%! U = invPowCreep (200, 1e-3, [0.5 1.5], [1 0.3 0.2], 0.5, 2.5, 2, [0; 0], yd);
+%! X = simPowCreep (201, 1e-3, [0.5 1.5], 0.5, 2.5, 2, [0; 0], U);
+%! assert (powCreepOutput (X, U, [1 0.3 0.2]), yd, 1e-9);
+%!error id=MyToolbox:sim:nrhs invPowCreep (1)

@@ -45,3 +45,15 @@ function varargout = invPowCreepLimited(varargin)
 %   See also invPowCreep, simPowCreep, fitPowCreep, invLogCreepLimited.
 
 notCompiled(mfilename);
+
+%!test
+%! % Within 0 to 2.5 V the input stops at 2.5 V and the operator follows.
+%! [U, z] = invPowCreepLimited (2, 0.1, 1, [1 1], 0, 2, 1, 0, [3 5], 0, 2.5);
+%! assert ([U z], [2 2.5 1.5]);
+%!test
+%! % A range the input never reaches gives invPowCreep's bits.
+%! yd = [1 3 2 4 0];
+%! U = invPowCreep (5, 0.1, 1, [1 1], 0.5, 2, 1, 0, yd);
+%! [L, ~] = invPowCreepLimited (5, 0.1, 1, [1 1], 0.5, 2, 1, 0, yd, -100, 100);
+%! assert (isequal (L, U));
+%!error id=MyToolbox:sim:nrhs invPowCreepLimited (1)

@@ -190,3 +190,14 @@ else
     text = describeValue(value);
 end
 end
+
+%!test
+%! % A file written by another program, keys in another order.
+%! file = [tempname() '.json'];
+%! fid = fopen (file, 'w');
+%! fprintf (fid, '{"w":[1,0.5],"family":"pow","format":"creep-model","version":1,"dt":0.1,"r":[1],"b":0.5,"p":2,"offset":0}');
+%! fclose (fid);
+%! m = loadCreepModel (file);
+%! delete (file);
+%! assert (strcmp (m.family, 'pow') && isequal (m.w, [1 0.5]) && m.nPlay == 1);
+%!error id=MyToolbox:sim:nrhs loadCreepModel ()

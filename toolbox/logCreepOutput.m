@@ -88,3 +88,10 @@ end
 y = (w(1) * reshape(u, 1, N) + weightedRows(X(1:nPlay, 1:N), w(2:end))) + ...
     weightedRows(creepSums(X, nPlay, nDec, nCreep, N), c);
 end
+
+%!test
+%! % The linear gain, the play state 2 and the creep state 0.725.
+%! X = simLogCreep (3, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], [3 3]);
+%! assert (logCreepOutput (X, [3 3], [1 0.5], 0.2, 1), [4 4.145], 1e-14);
+%!error id=MyToolbox:sim:nrhs logCreepOutput (1, 2)
+%!error id=MyToolbox:arg:shape logCreepOutput (zeros (3, 3), [1 2], [1 0.5], 0.2, 1)

@@ -68,3 +68,8 @@ if size(X, 2) ~= N + 1
 end
 y = w(1) * reshape(u, 1, N) + weightedRows(X(:, 1:N), w(2:end));
 end
+
+%!test
+%! X = simPowCreep (3, 0.1, 1, 0.5, 2, 1, 0, [1 1]);
+%! assert (powCreepOutput (X, [1 1], [1 0.5]), [1 1.025], 1e-15);
+%!error id=MyToolbox:sim:nrhs powCreepOutput (1)

@@ -76,3 +76,13 @@ else
     text = sprintf('%.17g', x);
 end
 end
+
+%!test
+%! % Through a file and back, to the bit.
+%! m = struct ('dt', 0.1, 'r', [1 1/3], 'nPlay', 2, 'w', [1 0.5 pi], 'b', 0.5, 'p', 2, 'offset', -2.5);
+%! file = [tempname() '.json'];
+%! saveCreepModel (m, file);
+%! m2 = loadCreepModel (file);
+%! delete (file);
+%! assert (isequal ([m2.r m2.w m2.offset m2.b], [m.r m.w m.offset m.b]));
+%!error id=MyToolbox:sim:nrhs saveCreepModel (1)

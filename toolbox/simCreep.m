@@ -84,3 +84,12 @@ end
 y = outputMap(model, y, true);
 state = X(:, end);
 end
+
+%!test
+%! % The model's output plus the sensor's zero, continued from its state.
+%! m = struct ('dt', 0.5, 'r', 1, 'a', 0.1, 'nDec', 1, 'tau', 2, 'nPlay', 1, ...
+%!   'nCreep', 1, 'M', 2, 'w', [1 0.5], 'c', 0.2, 'offset', 10);
+%! assert (simCreep (m, [3 3]), [14 14.145], 1e-13);
+%! [y1, s] = simCreep (m, 3);
+%! assert ([y1 simCreep(m, 3, 'state', s)], simCreep (m, [3 3]));
+%!error id=MyToolbox:sim:nrhs simCreep (1)

@@ -85,3 +85,15 @@ function varargout = simLogCreep(varargin)
 %   simplexInterp.
 
 notCompiled(mfilename);
+
+%!test
+%! % One play operator and one creep element stepped once: the play state
+%! % follows 3 V at 1 V, the creep state moves (3 - 0.1)/2*0.5 toward it.
+%! X = simLogCreep (2, 0.5, 1, 0.1, 1, 2, 1, 1, [0; 0], 3);
+%! assert (X, [2 2; 0 0.725], 1e-15);
+%!test
+%! % An input that stays within every threshold and dead zone of a model
+%! % at rest moves nothing.
+%! X = simLogCreep (5, 1e-3, [0.5 1], 0.2, 3, 0.01, 2, 1, zeros (5, 1), [0.1 -0.2 0.15 0]);
+%! assert (isequal (X, zeros (5, 5)));
+%!error id=MyToolbox:sim:nrhs simLogCreep (1)

@@ -88,3 +88,14 @@ if exist('simPowCreepW', 'file') == 3
 else
     notCompiled(mfilename);
 end
+
+%!test
+%! % At the edge of its band only the drift moves the state: dt*b/(p - 1).
+%! X = simPowCreep (2, 0.1, 1, 0.5, 2, 1, 0, [1 5]);
+%! assert (X, [0 0.05], 1e-15);
+%!test
+%! % Without drift (b = 0) the operators are plain play operators: the
+%! % input 3 drags them to 2.5 and 2, the return to 0 to 0.5 and 1.
+%! X = simPowCreep (3, 0.1, [0.5 1], 0, 2, 2, [0; 0], [3 0]);
+%! assert (X, [2.5 0.5 0.5; 2 1 1]);
+%!error id=MyToolbox:sim:nrhs simPowCreep (1)

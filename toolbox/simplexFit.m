@@ -157,3 +157,12 @@ switch outcome
             summary(5));
 end
 end
+
+%!test
+%! % Samples of an affine map: the fit gives its values at the vertices.
+%! B = [0 1 2; 0 0.5 1];  N = [2; 2];
+%! [x, y] = meshgrid (0:0.25:2, 0:0.125:1);
+%! X = [x(:)'; y(:)'];
+%! V = simplexFit (B, N, [0 0], [2 1], X, 2 + 2 * X(1, :) - X(2, :));
+%! assert (V', [2 4 6 1.5 3.5 5.5 1 3 5], 1e-8);
+%!error id=MyToolbox:sim:nrhs simplexFit (1)

@@ -59,3 +59,16 @@ function varargout = simplexInterp(varargin)
 %   See also simLogCreep, invLogCreep, simPowCreep, invPowCreep.
 
 notCompiled(mfilename);
+
+%!test
+%! % x + 2y + xy on one cell of two triangles; (2, 0) lies outside.
+%! Y = simplexInterp ([0 1; 0 1], [1; 1], [0; 1; 2; 4], [0 0], [1 1], [0.5 1 2; 0.25 1 0]);
+%! assert (Y, [1.25 4 1e99], 1e-15);
+%!test
+%! % An affine map is reproduced everywhere on a grid of several cells.
+%! B = [0 1 2 3; 0 2 4 6];  N = [3; 3];
+%! [x, y] = ndgrid (B(1, :), B(2, :));
+%! V = 1 + 2 * x(:) - 0.5 * y(:);
+%! X = [0.3 2.9 1.5; 5.5 0.1 3];
+%! assert (simplexInterp (B, N, V, [0 0], [3 6], X), 1 + 2 * X(1, :) - 0.5 * X(2, :), 1e-13);
+%!error id=MyToolbox:sim:nrhs simplexInterp (1)

@@ -70,3 +70,10 @@ function varargout = simplexWeights(varargin)
 %   See also simplexInterp, simplexFit.
 
 notCompiled(mfilename);
+
+%!test
+%! [G, W] = simplexWeights ([0 1; 0 1], [1; 1], [0 0], [1 1], [0.5 1 2; 0.25 1 0]);
+%! assert (G, [1 4 0; 2 4 0; 4 4 0]);
+%! assert (W(:, 1:2), [0.5 1; 0.25 0; 0.25 0], 1e-15);
+%! assert (all (isnan (W(:, 3))));
+%!error id=MyToolbox:sim:nrhs simplexWeights (1)

@@ -5,8 +5,9 @@ function testOctavePackage(archive, name, workDir, referenceDir, modules)
 %   installation starts from nothing and must leave nothing behind. Every
 %   module in MODULES must be a compiled file of the installed package
 %   beside its help file and listed by pkg describe; the help examples must
-%   run (testHelp) and the modules must give the bits of the CMake build in
-%   REFERENCEDIR.
+%   run (testHelp), every function's self-tests pass (as pkg test runs
+%   them) and its demos run, and the modules must give the bits of the
+%   CMake build in REFERENCEDIR.
 freshFolder(workDir);
 prefix = fullfile(workDir, 'prefix');
 archPrefix = fullfile(workDir, 'arch-prefix');
@@ -36,6 +37,7 @@ for m = 1:numel(modules)
         'pkg describe does not list %s:\n%s', modules{m}, described);
 end
 testHelp(modules);
+selfTests(packageDir);
 pkg('unload', name);
 compareBuilds(referenceDir, packageDir, modules);
 
@@ -44,6 +46,29 @@ assert(isempty(pkg('list')), 'packages left installed after pkg uninstall');
 left = [leftovers(prefix), leftovers(archPrefix)];
 assert(isempty(left), 'pkg uninstall left %s', strjoin(left, ', '));
 fprintf('testOctavePackage: %s installed, used and uninstalled without a trace\n', name);
+end
+
+function selfTests(packageDir)
+% The %!test and %!error blocks of every function of the package pass;
+% its %!demo blocks run, their figures unseen.
+files = dir(fullfile(packageDir, '*.m'));
+tested = 0;
+set(0, 'defaultfigurevisible', 'off');
+restore = onCleanup(@() set(0, 'defaultfigurevisible', 'on'));
+for f = files'
+    [~, name] = fileparts(f.name);
+    text = fileread(fullfile(packageDir, f.name));
+    if ~isempty(strfind(text, '%!test')) || ~isempty(strfind(text, '%!error'))
+        [passed, total] = test(name, 'quiet');
+        assert(total > 0 && passed == total, '%s: %d of its %d self-tests pass', name, passed, total);
+        tested = tested + 1;
+    end
+    for d = 1:numel(strfind(text, '%!demo'))
+        demo(name, d);
+        close all;
+    end
+end
+assert(tested >= 20, 'only %d functions of the package have self-tests', tested);
 end
 
 function paths = leftovers(folder)
