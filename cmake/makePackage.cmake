@@ -29,7 +29,9 @@ set(help_paths)
 foreach(file IN LISTS HELP_FILES)
   list(APPEND help_paths ${HELP_DIR}/${file})
 endforeach()
-set(inputs ${CMAKE_CURRENT_LIST_FILE} ${MANIFEST} ${packaging}/README.md ${SOURCE_DIR}/LICENSE ${help_paths})
+# The demo of the whole workflow goes beside the functions, on the path.
+set(demo ${SOURCE_DIR}/examples/creepDemo.m)
+set(inputs ${CMAKE_CURRENT_LIST_FILE} ${MANIFEST} ${packaging}/README.md ${SOURCE_DIR}/LICENSE ${help_paths} ${demo})
 
 if(PACKAGE STREQUAL "matlab")
   set(windows_files)
@@ -96,6 +98,7 @@ endfunction()
 if(PACKAGE STREQUAL "matlab")
   file(COPY ${SOURCE_DIR}/LICENSE DESTINATION ${stage})
   copy_help_files(${stage}/toolbox)
+  file(COPY ${demo} DESTINATION ${stage}/toolbox)
   foreach(module IN LISTS MODULES)
     file(COPY ${${module}_LINUX_FILE} ${${module}_WINDOWS_FILE} DESTINATION ${stage}/toolbox)
   endforeach()
@@ -109,6 +112,7 @@ else()
   configure_file(${SOURCE_DIR}/LICENSE ${stage}/COPYING COPYONLY)
   configure_file(${packaging}/NEWS ${stage}/NEWS COPYONLY)
   copy_help_files(${stage}/inst)
+  file(COPY ${demo} DESTINATION ${stage}/inst)
 
   # INDEX: each heading of Contents.m directly followed by function lines
   # ("%   name - summary") is a category holding those functions.

@@ -33,6 +33,9 @@
 %   simplexWeights - Simplex vertices and barycentric weights of points on a rectangular grid.
 %   simplexFit     - Fit a simplicial map's vertex values to scattered samples.
 %
+% Demo (in the packages; examples/ in the source tree)
+%   creepDemo      - The whole workflow on a simulated piezo stage, with figures.
+%
 % The simulators, compensators, simplexInterp, simplexWeights and
 % fitEngine are compiled modules; each one's .m file holds the help text
 % and raises MyToolbox:notCompiled when the module is not built for this
