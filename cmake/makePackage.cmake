@@ -5,7 +5,10 @@
 # lists what each archive holds):
 #   matlab: unpacking to creep-toolbox-<version>/, LICENSE and toolbox/,
 #           holding the help files, every module's Linux file and its
-#           Windows file (under its Windows name);
+#           Windows file (under its Windows name), and buildToolbox.m with
+#           every module's sources and headers in the source tree's layout
+#           beside toolbox/ (Eigen's in third_party/eigen3), so that
+#           buildToolbox compiles them where no compiled file fits;
 #   octave: unpacking to <package name>-<version>/, a package in Octave's
 #           format: DESCRIPTION, COPYING (the licence), NEWS, INDEX (the
 #           categories of Contents.m), the help files
@@ -36,8 +39,14 @@ set(inputs ${CMAKE_CURRENT_LIST_FILE} ${MANIFEST} ${packaging}/README.md ${SOURC
 if(PACKAGE STREQUAL "matlab")
   set(windows_files)
   set(missing)
+  list(APPEND inputs ${SOURCE_DIR}/toolbox/buildToolbox.m ${SOURCE_DIR}/toolbox/windowsNames.txt)
   foreach(module IN LISTS MODULES)
     list(APPEND inputs ${${module}_LINUX_FILE})
+    foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
+      if(NOT file MATCHES "^third_party/")
+        list(APPEND inputs ${SOURCE_DIR}/${file})
+      endif()
+    endforeach()
     list(APPEND windows_files ${${module}_WINDOWS_FILE})
     if(NOT EXISTS ${${module}_WINDOWS_FILE})
       list(APPEND missing ${${module}_WINDOWS_FILE})
@@ -87,6 +96,27 @@ file(READ ${packaging}/README.md readme)
 string(REPLACE "<version>" ${VERSION} readme "${readme}")
 file(WRITE ${stage}/README.md "${readme}")
 
+# Every module's sources and headers into a folder, in the source tree's
+# layout, and Eigen's headers with their copyright in third_party/eigen3.
+function copy_sources(folder)
+  foreach(module IN LISTS MODULES)
+    foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
+      if(NOT file MATCHES "^third_party/")
+        configure_file(${SOURCE_DIR}/${file} ${folder}/${file} COPYONLY)
+      endif()
+    endforeach()
+  endforeach()
+  if(EIGEN_DIR)
+    file(COPY ${EIGEN_DIR}/Eigen DESTINATION ${folder}/third_party/eigen3)
+    foreach(notice /usr/share/doc/libeigen3-dev/copyright ${EIGEN_DIR}/../../share/doc/eigen3/COPYING.MPL2)
+      if(EXISTS ${notice})
+        configure_file(${notice} ${folder}/third_party/eigen3/COPYRIGHT COPYONLY)
+        break()
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # The help files into a folder, keeping private/ and any other subfolder.
 function(copy_help_files folder)
   foreach(file IN LISTS HELP_FILES)
@@ -98,10 +128,12 @@ endfunction()
 if(PACKAGE STREQUAL "matlab")
   file(COPY ${SOURCE_DIR}/LICENSE DESTINATION ${stage})
   copy_help_files(${stage}/toolbox)
-  file(COPY ${demo} DESTINATION ${stage}/toolbox)
+  file(COPY ${demo} ${SOURCE_DIR}/toolbox/buildToolbox.m ${SOURCE_DIR}/toolbox/windowsNames.txt
+    DESTINATION ${stage}/toolbox)
   foreach(module IN LISTS MODULES)
     file(COPY ${${module}_LINUX_FILE} ${${module}_WINDOWS_FILE} DESTINATION ${stage}/toolbox)
   endforeach()
+  copy_sources(${stage})
   set(tar_args cf ${ARCHIVE} --format=zip)
 else()
   file(READ ${packaging}/DESCRIPTION description)
@@ -166,22 +198,8 @@ export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) $(FP_FLAGS)
     list(JOIN ${module}_HEADERS " " headers)
     string(APPEND rules "\n${output}: ${sources} ${headers}\n"
       "\t$(MKOCTFILE) --mex ${include_flags} -o $@ ${sources}\n")
-    foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
-      if(NOT file MATCHES "^third_party/")
-        configure_file(${SOURCE_DIR}/${file} ${stage}/src/${file} COPYONLY)
-      endif()
-    endforeach()
   endforeach()
-  # Eigen's headers, for the modules over it, with their copyright.
-  if(EIGEN_DIR)
-    file(COPY ${EIGEN_DIR}/Eigen DESTINATION ${stage}/src/third_party/eigen3)
-    foreach(notice /usr/share/doc/libeigen3-dev/copyright ${EIGEN_DIR}/../../share/doc/eigen3/COPYING.MPL2)
-      if(EXISTS ${notice})
-        configure_file(${notice} ${stage}/src/third_party/eigen3/COPYRIGHT COPYONLY)
-        break()
-      endif()
-    endforeach()
-  endif()
+  copy_sources(${stage}/src)
   list(JOIN outputs " " outputs)
   string(APPEND makefile "MODULES = ${outputs}\n\nall: $(MODULES)\n${rules}\n"
     "clean:\n\trm -f $(MODULES)\n\n.PHONY: all clean\n")
