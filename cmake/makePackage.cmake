@@ -39,7 +39,8 @@ set(inputs ${CMAKE_CURRENT_LIST_FILE} ${MANIFEST} ${packaging}/README.md ${SOURC
 if(PACKAGE STREQUAL "matlab")
   set(windows_files)
   set(missing)
-  list(APPEND inputs ${SOURCE_DIR}/toolbox/buildToolbox.m ${SOURCE_DIR}/toolbox/windowsNames.txt)
+  list(APPEND inputs ${SOURCE_DIR}/toolbox/buildToolbox.m ${SOURCE_DIR}/toolbox/windowsNames.txt
+    ${SOURCE_DIR}/toolbox/functionSignatures.json)
   foreach(module IN LISTS MODULES)
     list(APPEND inputs ${${module}_LINUX_FILE})
     foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
@@ -129,7 +130,7 @@ if(PACKAGE STREQUAL "matlab")
   file(COPY ${SOURCE_DIR}/LICENSE DESTINATION ${stage})
   copy_help_files(${stage}/toolbox)
   file(COPY ${demo} ${SOURCE_DIR}/toolbox/buildToolbox.m ${SOURCE_DIR}/toolbox/windowsNames.txt
-    DESTINATION ${stage}/toolbox)
+    ${SOURCE_DIR}/toolbox/functionSignatures.json DESTINATION ${stage}/toolbox)
   foreach(module IN LISTS MODULES)
     file(COPY ${${module}_LINUX_FILE} ${${module}_WINDOWS_FILE} DESTINATION ${stage}/toolbox)
   endforeach()
