@@ -99,7 +99,7 @@ file(WRITE ${stage}/README.md "${readme}")
 
 # Every module's sources and headers into a folder, in the source tree's
 # layout, and Eigen's headers with their copyright in third_party/eigen3.
-function copy_sources(folder)
+function(copy_sources folder)
   foreach(module IN LISTS MODULES)
     foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
       if(NOT file MATCHES "^third_party/")
