@@ -57,8 +57,8 @@ def _model_array(model, name, argument, length, length_text):
     label = _field_label(name, argument)
     value = _doubles(getattr(model, name), label).ravel()
     if value.size != length:
-        raise ToolboxValueError("%s must hold %s = %d elements; it holds %d." % (label, length_text, length, value.size),
-                                "MyToolbox:arg:length")
+        raise ToolboxValueError("%s must hold %s = %d element%s; it holds %d." % (
+            label, length_text, length, "" if length == 1 else "s", value.size), "MyToolbox:arg:length")
     return value
 
 

@@ -457,7 +457,7 @@ cases = {
     object([valid, {'"dt": 1e-3'}]), {'has the key "dt" more than once'}
     object(replace('nDec', {'"nDec": 1.5'})), {'key "nDec" must be a nonnegative integer', '1.5'}
     object(replace('w', {'"w": [1, 0.1]'})), {'key "w" must hold nPlay + 1 = 3 elements', 'it holds 2'}
-    object(replace('c', {'"c": [0.01, 0.02]'})), {'key "c" must hold nCreep = 1 elements'}
+    object(replace('c', {'"c": [0.01, 0.02]'})), {'key "c" must hold nCreep = 1 element ('}
     object(replace('r', {'"r": [-0.5, 1]'})), {'key "r" must be nonnegative'}
     object(replace('tau', {'"tau": -1e-3'})), {'key "tau" must be a positive scalar'}
     };

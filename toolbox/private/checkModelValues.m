@@ -24,7 +24,7 @@ nPlay = numel(model.r);
 requireValue(isequal(model.nPlay, nPlay), name('nPlay'), ...
     sprintf('numel(r) = %d, the number of play operators', nPlay), model.nPlay);
 requireLength(model.w, nPlay + 1, name('w'), ...
-    sprintf('nPlay + 1 = %d elements (the linear gain, then one weight per play operator)', nPlay + 1));
+    sprintf('nPlay + 1 = %s (the linear gain, then one weight per play operator)', countText(nPlay + 1, 'element')));
 requireValue(isscalar(model.offset), name('offset'), 'a scalar (the output at rest, in output units)', ...
     model.offset);
 knots = model.mapKnots(:)';
@@ -34,7 +34,7 @@ if isempty(knots)
     requireLength(model.mapSlopes, 0, name('mapSlopes'), 'no elements without mapKnots (no output map)');
 else
     requireLength(model.mapSlopes, numel(knots) + 1, name('mapSlopes'), sprintf(['numel(mapKnots) + 1 = ' ...
-        '%d elements (the output map''s slope on each segment)'], numel(knots) + 1));
+        '%s (the output map''s slope on each segment)'], countText(numel(knots) + 1, 'element')));
     requireValue(all(model.mapSlopes(:) >= 0), name('mapSlopes'), 'nonnegative (the output map is monotone)', ...
         model.mapSlopes);
 end
@@ -48,7 +48,7 @@ if strcmp(family, 'log')
     requireValue(isequal(model.nCreep, nCreep), name('nCreep'), ...
         sprintf('numel(a) = %d, the number of creep elements per decade', nCreep), model.nCreep);
     requireLength(model.c, nCreep, name('c'), ...
-        sprintf('nCreep = %d elements (one weight per creep element index)', nCreep));
+        sprintf('nCreep = %s (one weight per creep element index)', countText(nCreep, 'element')));
     M = nPlay + model.nDec * nCreep;
     requireValue(isequal(model.M, M), name('M'), ...
         sprintf('nPlay + nDec*nCreep = %d, the state length', M), model.M);

@@ -16,10 +16,10 @@ if mod(numel(args), 2) ~= 0
 end
 if strcmp(model.family, 'log')
     stateLength = model.M;
-    layout = 'M = nPlay + nDec*nCreep = %d elements (the play states, then the creep states)';
+    layout = 'M = nPlay + nDec*nCreep = %s (the play states, then the creep states)';
 else
     stateLength = model.nPlay;
-    layout = 'nPlay = %d elements (one state per play operator)';
+    layout = 'nPlay = %s (one state per play operator)';
 end
 options = struct('dt', model.dt, 'state', zeros(stateLength, 1), 'range', []);
 stepLabel = 'Argument 1 (model).dt (the step without option ''dt'')';
@@ -50,7 +50,7 @@ if strcmp(model.family, 'log') && model.nDec * model.nCreep > 0
 end
 if numel(options.state) ~= stateLength
     error('MyToolbox:arg:length', ['Option ''state'' must hold ' layout '; it holds %d.'], ...
-        stateLength, numel(options.state));
+        countText(stateLength, 'element'), numel(options.state));
 end
 options.state = reshape(options.state, stateLength, 1);
 range = options.range;
