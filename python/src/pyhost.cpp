@@ -237,14 +237,17 @@ void Call::stateInto(int statePosition, py::handle outState)
         raisePython("MyToolbox:arg:length",
                     label + " must hold as many elements as " + argumentLabel(statePosition, names_[statePosition]) +
                         ", " + std::to_string(elements) + "; it holds " + std::to_string(out.size()) + ".");
-    // The gateway copies the state into the second result before it
-    // advances it there; where the two share memory, it reads a copy.
+    // The gateway copies the state into the second result, and advances it
+    // there, before it has read every input: an input that shares memory
+    // with out_state (the state, y, the weights) is read from a copy.
     const double *outData = static_cast<const double *>(out.data());
-    if (state.data < outData + elements && outData < state.data + elements) {
-        py::array_t<double> copy(static_cast<py::ssize_t>(elements));
-        std::copy(state.data, state.data + elements, copy.mutable_data());
-        state.owner = copy;
-        state.data = copy.mutable_data();
+    for (mxArray &input : args_) {
+        const size_t n = input.kind == Kind::doubles ? input.m * input.n : 0;
+        if (n == 0 || !(input.data < outData + elements && outData < input.data + n)) continue;
+        py::array_t<double> copy(static_cast<py::ssize_t>(n));
+        std::copy(input.data, input.data + n, copy.mutable_data());
+        input.owner = copy;
+        input.data = copy.mutable_data();
     }
     stateTarget_ = out;
 }

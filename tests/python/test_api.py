@@ -175,6 +175,14 @@ def test_out_state_receives_the_new_state(compensate, length):
     buffer = np.concatenate([state, [7.0]])
     compensate(buffer[:length], y, out_state=buffer[1:])
     assert bits(buffer[1:]) == bits(new) and buffer[0] == state[0]
+    # out_state sharing memory with the desired outputs: they are read as
+    # they were given.
+    shared = np.concatenate([state, y])
+    got_u, got = compensate(state, shared[length:], out_state=shared[:length])
+    assert bits(got_u) == bits(u) and bits(got) == bits(new)
+    shared = np.concatenate([y, [0.0] * length])
+    got_u, got = compensate(state, shared[:200], out_state=shared[200 - length // 2:200 - length // 2 + length])
+    assert bits(got_u) == bits(u) and bits(got) == bits(new)
     # Per-sample compensation in place, as a controller would step it.
     stepped = state.copy()
     for i in range(len(y)):
