@@ -63,8 +63,12 @@ converted to float64 (integers exactly up to 2**53); booleans, complex
 numbers, wider floats, objects and sparse matrices are refused. The
 hysteresis functions read their arrays as flat sequences in C order,
 whatever the shape; an array that is not C-contiguous, aligned float64 is
-copied once into one that is. Results are new NumPy arrays; no argument
-is ever written, except out_state where it is given.)doc";
+copied once into one that is, when the module reads it (after its sizes
+are checked) and of the samples u or y only as many as the module reads,
+so that a broadcast view of any length costs no more than the call.
+Results are new NumPy arrays; no argument is ever written, except
+out_state where it is given (an input sharing memory with it is read as it
+was given).)doc";
 
 std::string documented(const char *text)
 {
@@ -85,7 +89,7 @@ py::object simLogCreep(py::object n_samples, py::object dt, py::object r, py::ob
     call.scalar(6, n_play);
     call.scalar(7, n_creep);
     call.flat(8, x0);
-    call.flat(9, u);
+    call.flat(9, u, call.count(0, 1));
     call.run(pyhost_simLogCreep, 1, 10);
     return call.matrixResult(0);
 }
@@ -107,7 +111,7 @@ py::tuple invLogCreep(py::object n_samples, py::object dt, py::object r, py::obj
     call.scalar(8, n_play);
     call.scalar(9, n_creep);
     call.flat(10, state);
-    call.flat(11, y);
+    call.flat(11, y, call.count(0, 0));
     if (limits) {
         call.scalar(12, limits[0]);
         call.scalar(13, limits[1]);
@@ -128,7 +132,7 @@ py::object simPowCreep(py::object n_samples, py::object dt, py::object r, py::ob
     call.scalar(4, p);
     call.scalar(5, n_play);
     call.flat(6, x0);
-    call.flat(7, u);
+    call.flat(7, u, call.count(0, 1));
     call.run(pyhost_simPowCreep, 1, 8);
     return call.matrixResult(0);
 }
@@ -145,7 +149,7 @@ py::tuple invPowCreep(py::object n_samples, py::object dt, py::object r, py::obj
     call.scalar(5, p);
     call.scalar(6, n_play);
     call.flat(7, z);
-    call.flat(8, y);
+    call.flat(8, y, call.count(0, 0));
     if (limits) {
         call.scalar(9, limits[0]);
         call.scalar(10, limits[1]);

@@ -169,16 +169,55 @@ void Call::scalar(int position, py::handle value)
                              ".");
 }
 
-void Call::flat(int position, py::handle value)
+// The argument's data as the given array holds it, where it is float64,
+// aligned, native and in the layout; else the copy that is, made only when
+// the gateway reads the data (after its checks of the sizes), so that an
+// argument the call refuses is never copied.
+static void deferLayout(mxArray &a, const py::array &given, int layout)
+{
+    const int needed = npy::NPY_ARRAY_ALIGNED_ | layout;
+    const bool usable = given.dtype().kind() == 'f' && given.dtype().itemsize() == 8 &&
+                        py::bool_(given.dtype().attr("isnative")) && (given.flags() & needed) == needed;
+    a.owner = given;
+    a.data = usable ? static_cast<double *>(const_cast<void *>(given.data())) : nullptr;
+    a.pendingLayout = usable ? 0 : layout;
+}
+
+void materialize(mxArray &a)
+{
+    if (!a.pendingLayout) return;
+    const py::array array = asDoubles(py::reinterpret_borrow<py::array>(a.owner), a.pendingLayout);
+    a.owner = array;
+    a.data = static_cast<double *>(const_cast<void *>(array.data()));
+    a.pendingLayout = 0;
+}
+
+void Call::flat(int position, py::handle value, size_t readsAtMost)
 {
     mxArray &a = args_[position];
     if (!convertible(a, value)) return;
-    const py::array array = asDoubles(py::reinterpret_borrow<py::array>(a.owner), npy::NPY_ARRAY_C_CONTIGUOUS_);
-    a.shape = py::reinterpret_borrow<py::object>(a.owner).attr("shape");
-    a.owner = array;
-    a.data = static_cast<double *>(const_cast<void *>(array.data()));
+    py::array given = py::reinterpret_borrow<py::array>(a.owner);
+    a.shape = given.attr("shape");
+    deferLayout(a, given, npy::NPY_ARRAY_C_CONTIGUOUS_);
+    // A broadcast or strided array far longer than the module reads: only
+    // the part it reads, in C order, is taken (a longer one counts as
+    // that long, since the modules read no further).
+    if (a.pendingLayout && size_t(given.size()) > readsAtMost) {
+        given = py::reinterpret_borrow<py::array>(given.attr("flat")[py::slice(0, py::ssize_t(readsAtMost), 1)]);
+        deferLayout(a, given, npy::NPY_ARRAY_C_CONTIGUOUS_);
+    }
     a.m = 1;
-    a.n = size_t(array.size());
+    a.n = size_t(given.size());
+}
+
+size_t Call::count(int position, size_t less) const
+{
+    const double v = args_[position].kind == Kind::doubles && args_[position].m * args_[position].n == 1
+                         ? args_[position].data[0]
+                         : NAN;
+    if (!(v >= 0.0 && v < 9007199254740992.0)) return SIZE_MAX;
+    const size_t n = size_t(v);
+    return n > less ? n - less : 0;
 }
 
 void Call::matrix(int position, py::handle value, Vector vector)
@@ -191,13 +230,11 @@ void Call::matrix(int position, py::handle value, Vector vector)
         raisePython("MyToolbox:arg:shape", argumentLabel(position, names_[position]) +
                                                " must be a matrix, of at most 2 dimensions; it has " +
                                                std::to_string(dims) + ".");
-    const py::array array = asDoubles(given, npy::NPY_ARRAY_F_CONTIGUOUS_);
-    a.owner = array;
-    a.data = static_cast<double *>(const_cast<void *>(array.data()));
-    const size_t size = size_t(array.size());
+    deferLayout(a, given, npy::NPY_ARRAY_F_CONTIGUOUS_);
+    const size_t size = size_t(given.size());
     if (dims == 2) {
-        a.m = size_t(array.shape(0));
-        a.n = size_t(array.shape(1));
+        a.m = size_t(given.shape(0));
+        a.n = size_t(given.shape(1));
     } else if (dims == 1 && vector == Vector::column) {
         a.m = size;
         a.n = 1;
@@ -241,9 +278,14 @@ void Call::stateInto(int statePosition, py::handle outState)
     // there, before it has read every input: an input that shares memory
     // with out_state (the state, y, the weights) is read from a copy.
     const double *outData = static_cast<const double *>(out.data());
+    const py::object mayShareMemory = py::module_::import("numpy").attr("may_share_memory");
     for (mxArray &input : args_) {
         const size_t n = input.kind == Kind::doubles ? input.m * input.n : 0;
-        if (n == 0 || !(input.data < outData + elements && outData < input.data + n)) continue;
+        if (n == 0) continue;
+        // One still to be copied is copied now where its memory may be
+        // out_state's, since the state may be written before it is read.
+        if (input.pendingLayout && py::bool_(mayShareMemory(input.owner, out))) materialize(input);
+        if (input.pendingLayout || !(input.data < outData + elements && outData < input.data + n)) continue;
         py::array_t<double> copy(static_cast<py::ssize_t>(n));
         std::copy(input.data, input.data + n, copy.mutable_data());
         input.owner = copy;
@@ -363,11 +405,14 @@ mxArray *mxCreateDoubleMatrix(size_t m, size_t n, mxComplexity)
 
 double mxGetScalar(const mxArray *a)
 {
-    return a->kind == pyhost::Kind::doubles && a->m != 0 && a->n != 0 ? a->data[0] : 0.0;
+    if (!(a->kind == pyhost::Kind::doubles && a->m != 0 && a->n != 0)) return 0.0;
+    pyhost::materialize(*const_cast<mxArray *>(a));
+    return a->data[0];
 }
 
 double *mxGetPr(const mxArray *a)
 {
+    pyhost::materialize(*const_cast<mxArray *>(a));
     return a->data;
 }
 size_t mxGetM(const mxArray *a)

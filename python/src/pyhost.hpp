@@ -19,6 +19,9 @@
 
 namespace pyhost {
 
+// Makes the copy an argument still needs (see Call::flat) before its data is read.
+void materialize(mxArray &a);
+
 // What a gateway sees of an argument: a real double array, a text (a
 // MATLAB char array), or an array of another kind, which its checks refuse.
 enum class Kind { doubles, other, complex, sparse, text };
@@ -47,6 +50,7 @@ struct mxArray_tag {
     size_t m = 0, n = 0;
     double scalar = 0.0;     // a scalar argument's value, which data points to
     pybind11::object owner;  // the NumPy array that holds data
+    int pendingLayout = 0;   // nonzero: owner still needs a copy in this NumPy layout, made when data is read
     std::string description; // what an argument of another kind is, for its message; a text's characters
     pybind11::object shape;  // the shape of the NumPy array an argument came as
 };
@@ -71,8 +75,13 @@ public:
 
     // A number: a Python int or float, or a NumPy array of one element.
     void scalar(int position, pybind11::handle value);
-    // An array read as a flat sequence in C order, whatever its shape.
-    void flat(int position, pybind11::handle value);
+    // An array read as a flat sequence in C order, whatever its shape; one
+    // that needs a copy, of which the module reads at most readsAtMost
+    // elements, is copied only that far.
+    void flat(int position, pybind11::handle value, size_t readsAtMost = SIZE_MAX);
+    // The count a scalar argument gives, as the modules truncate it, less
+    // `less` (at least 0); SIZE_MAX for one that gives no count.
+    size_t count(int position, size_t less) const;
     // A matrix, read column by column: a 2-D array (any layout), a 1-D one
     // as a row or a column, a number as 1-by-1.
     void matrix(int position, pybind11::handle value, Vector vector);

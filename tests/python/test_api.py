@@ -289,3 +289,29 @@ def test_errors_pickle_with_their_identifier():
         again = pickle.loads(pickle.dumps(error))
     assert type(again) is ct.ToolboxValueError and again.identifier == "MyToolbox:arg:count"
     assert str(again).startswith("Argument 1 (n_samples) must be a finite count from 0 to 18446744073709551615")
+
+
+def test_a_broadcast_input_is_copied_no_further_than_the_module_reads():
+    # A zero-stride view of 2**31 elements is read as far as the call needs
+    # (n_samples), never copied whole; a too large one is refused before
+    # any copy. tracemalloc sees NumPy's allocations.
+    import tracemalloc
+
+    huge = 2 ** 31
+    tracemalloc.start()
+    try:
+        u, s = ct.inv_log_creep(3, 1e-3, [1.0], [0.0], [1.0, 0.5], [0.1], 1, 0.01, 1, 1, np.zeros(2),
+                                np.broadcast_to(1.0, (huge,)))
+        X = ct.sim_log_creep(4, 1e-3, [1.0], [0.0], 1, 0.01, 1, 1, np.zeros(2), np.broadcast_to(2.0, (huge,)))
+        z = ct.inv_pow_creep(3, 1e-3, [1.0], [1.0, 0.5], 0.5, 2.0, 1, np.zeros(1), np.broadcast_to(1.0, (huge,)))[0]
+        with pytest.raises(ct.ToolboxValueError) as refused:
+            ct.simplex_interp([[0.0, 1.0], [0.0, 1.0]], [1, 1], [0.0, 1.0, 2.0, 4.0], [0, 0], [1, 1],
+                              np.broadcast_to(0.5, (2, huge)))
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert peak < 50e6 and refused.value.identifier == "MyToolbox:arg:size"
+    assert bits(u) == bits(ct.inv_log_creep(3, 1e-3, [1.0], [0.0], [1.0, 0.5], [0.1], 1, 0.01, 1, 1, np.zeros(2),
+                                           np.ones(3))[0])
+    assert bits(X) == bits(ct.sim_log_creep(4, 1e-3, [1.0], [0.0], 1, 0.01, 1, 1, np.zeros(2), np.full(3, 2.0)))
+    assert bits(z) == bits(ct.inv_pow_creep(3, 1e-3, [1.0], [1.0, 0.5], 0.5, 2.0, 1, np.zeros(1), np.ones(3))[0])
