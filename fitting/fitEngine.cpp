@@ -450,12 +450,16 @@ bool checkedFlag(const Option &o, bool dflt)
     return o.scalar() == 1.0;
 }
 
-// The degree of a drift of the output, 0 (none) to 6.
+// A degree of a drift of the output: 0 (none) to 6.
+bool driftDegree(double v)
+{
+    return v == 0.0 || (positiveInteger(v) && v <= 6);
+}
+
 int checkedDrift(const Option &o)
 {
     if (!o.given()) return 0;
-    requireOption(o.size() == 1 && (o.scalar() == 0.0 || (positiveInteger(o.scalar()) && o.scalar() <= 6)), o,
-                  "a drift degree from 0 (none) to 6");
+    requireOption(o.size() == 1 && driftDegree(o.scalar()), o, "a drift degree from 0 (none) to 6");
     return int(o.scalar());
 }
 
@@ -624,9 +628,7 @@ CreepArguments checkedCreep(const Arguments &args, int nargs)
         requireOption(map.size() > 0 && map.all([](double v) { return v == 0.0 || v == 1.0; }), map,
                       "one or both of false (no output map) and true");
     if (drift.given())
-        requireOption(drift.size() > 0 &&
-                          drift.all([](double v) { return v == 0.0 || (positiveInteger(v) && v <= 6); }),
-                      drift, "one or more drift degrees from 0 to 6");
+        requireOption(drift.size() > 0 && drift.all(driftDegree), drift, "one or more drift degrees from 0 to 6");
     a.range = inputRange(a.rec);
     const CreepSearchSize size = creepSearchSize(a);
     if (!isnan(size.unstableTau)) checkCreepStep(size.unstableTau, a.rec.dt);
@@ -1075,7 +1077,7 @@ void logCreepResults(mxArray *plhs[], const fitting::LogCreepFit &fit)
 // Each column of candidates is [tau nDec heldOutRms outcome term
 // heldOutRmsError parameters family b p drift map fromAbove], family 1 for the
 // log-creep candidates (b and p NaN), then 2 for the power-creep ones (tau
-// and nDec NaN); a map candidate's heldOutRms is that of G(y). judge is [best withinError noise reversals family b p]:
+// and nDec NaN); a map candidate's heldOutRms is taken in y. judge is [best withinError noise reversals family b p]:
 // the candidate of the smallest held-out error, how many lie within one
 // standard error of it, the output's noise estimated from the record, the
 // input's reversals by a tenth of its range, and the family, b and p of

@@ -51,7 +51,9 @@ inline std::vector<RowFactor> mergedGroups(const std::vector<RowFactor> &factors
 // map).
 inline std::vector<Fold> blockFolds(const std::vector<RowFactor> &factors, int columns, size_t segments = 1)
 {
-    const std::vector<RowFactor> blocks = segments > 1 ? mergedGroups(factors, segments, columns) : factors;
+    const std::vector<RowFactor> merged =
+        segments > 1 ? mergedGroups(factors, segments, columns) : std::vector<RowFactor>();
+    const std::vector<RowFactor> &blocks = segments > 1 ? merged : factors;
     const size_t B = blocks.size();
     std::vector<RowFactor> before(B + 1, RowFactor(columns)), after(B + 1, RowFactor(columns));
     for (size_t b = 0; b < B; ++b) {
@@ -172,14 +174,12 @@ inline void excessOver(const FoldScore &a, const FoldScore &b, double *excess, d
 // below kRounding (the output scaled to about unit size: an RMS of 1e-10
 // of it) are rounding, not error: candidates that fit exactly are ties.
 //
-// twins[k] >= 0 names candidate k's twin with a further term (an output
-// offset, then an output map beside it): the same structure one level up,
-// twins forming chains. The choice is first made among the candidates of
-// the lowest level (those that are no twin); where a twin up the chosen
-// one's chain predicts better by more than the standard error of their
-// difference (with simplest set; the lowest such), the stage needs that
-// term, and the choice is made again among the twin's level, and so on up.
-// Weighed against all candidates at once, a term's further parameters
+// twins[k] >= 0 names candidate k's twin with an output map. The choice
+// is first made among the candidates that are no twin; where the chosen
+// one's twin predicts better by more than the standard error of their
+// difference (with simplest set), the stage needs a map, and the choice is
+// made again among the twins alone (so too where no other candidate fits).
+// Weighed against all candidates at once, a map's further parameters
 // would pass the rule too easily: where one fold carries all of a
 // difference, its mean is one standard error, however large it is.
 constexpr double kRounding = 1e-20;
@@ -187,28 +187,24 @@ inline Choice choose(const std::vector<FoldScore> &scores, const std::vector<int
                      const std::vector<int> &twins = {})
 {
     const size_t K = scores.size();
-    const auto twinOf = [&](int k) { return size_t(k) < twins.size() ? twins[size_t(k)] : -1; };
-    std::vector<int> level(K, 0);
-    for (size_t k = 0; k < K; ++k) {
-        bool isTwin = false;
-        for (int t : twins) isTwin = isTwin || t == int(k);
-        if (isTwin) continue;
-        for (int t = twinOf(int(k)), l = 1; t >= 0; t = twinOf(t), ++l) level[size_t(t)] = l;
-    }
+    std::vector<bool> isTwin(K, false);
+    for (int t : twins)
+        if (t >= 0) isTwin[size_t(t)] = true;
     Choice c;
     for (size_t k = 0; k < K; ++k)
         if (scores[k].status.ok() && (c.best < 0 || scores[k].mean < scores[size_t(c.best)].mean)) c.best = int(k);
-    // The choice among the candidates of level l, or -1.
-    const auto chooseAmong = [&](int l) {
+    // The choice among the twins or among the others, or -1.
+    const auto chooseAmong = [&](bool twinsOnly) {
         int best = -1;
         for (size_t k = 0; k < K; ++k)
-            if (scores[k].status.ok() && level[k] == l && (best < 0 || scores[k].mean < scores[size_t(best)].mean))
+            if (scores[k].status.ok() && isTwin[k] == twinsOnly &&
+                (best < 0 || scores[k].mean < scores[size_t(best)].mean))
                 best = int(k);
         c.chosen = best;
         c.withinError = 0;
         if (best < 0 || !simplest) return;
         for (size_t k = 0; k < K; ++k) {
-            if (!scores[k].status.ok() || level[k] != l) continue;
+            if (!scores[k].status.ok() || isTwin[k] != twinsOnly) continue;
             double excess, error;
             excessOver(scores[k], scores[size_t(best)], &excess, &error);
             if (!(excess <= error || scores[k].mean <= kRounding)) continue;
@@ -217,23 +213,16 @@ inline Choice choose(const std::vector<FoldScore> &scores, const std::vector<int
             if (w < wc || (w == wc && scores[k].mean < scores[size_t(c.chosen)].mean)) c.chosen = int(k);
         }
     };
-    int l = 0;
-    chooseAmong(l);
-    while (c.best >= 0) {
-        if (c.chosen < 0) { // nothing of this level fits: the next one
-            chooseAmong(++l);
-            continue;
-        }
-        int up = -1;
-        for (int t = twinOf(c.chosen); t >= 0 && up < 0; t = twinOf(t)) {
-            if (!scores[size_t(t)].status.ok()) continue;
-            double excess, error;
-            excessOver(scores[size_t(t)], scores[size_t(c.chosen)], &excess, &error);
-            if (excess + (simplest ? error : 0.0) < 0.0) up = t;
-        }
-        if (up < 0) break;
-        chooseAmong(l = level[size_t(up)]);
+    chooseAmong(false);
+    if (c.best < 0) return c;
+    const int twin = c.chosen >= 0 && size_t(c.chosen) < twins.size() ? twins[size_t(c.chosen)] : -1;
+    bool better = false;
+    if (twin >= 0 && scores[size_t(twin)].status.ok()) {
+        double excess, error;
+        excessOver(scores[size_t(twin)], scores[size_t(c.chosen)], &excess, &error);
+        better = excess + (simplest ? error : 0.0) < 0.0;
     }
+    if (c.chosen < 0 || better) chooseAmong(true);
     return c;
 }
 

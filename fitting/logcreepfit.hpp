@@ -352,16 +352,15 @@ private:
         return {f};
     }
 
-    // Each candidate's twin one term further (folds.hpp): without an
-    // offset, the same structure with one; with an offset but no map, the
-    // same with a map; or -1.
-    std::vector<int> twins() const
+    // Each candidate's twin with an output map (folds.hpp): the same
+    // structure and terms with a map; or -1.
+    std::vector<int> mapTwins() const
     {
         const std::vector<LogCreepCandidate> &k = p_.candidates;
         std::vector<int> out(k.size(), -1);
         for (size_t c = 0; c < k.size(); ++c)
             for (size_t t = 0; t < k.size() && !k[c].map; ++t)
-                if (k[t].offset && k[t].map == k[c].offset && k[t].tau == k[c].tau && k[t].nDec == k[c].nDec &&
+                if (k[t].map && k[t].offset == k[c].offset && k[t].tau == k[c].tau && k[t].nDec == k[c].nDec &&
                     k[t].plays == k[c].plays && k[t].creep == k[c].creep && k[t].drift == k[c].drift &&
                     k[t].fromAbove == k[c].fromAbove)
                     out[c] = int(t);
@@ -406,7 +405,7 @@ private:
                 scores.push_back(r.score);
                 parameters.push_back(r.parameters);
             }
-            const Choice choice = fitting::choose(scores, parameters, p_.crossValidate, twins());
+            const Choice choice = fitting::choose(scores, parameters, p_.crossValidate, mapTwins());
             if (choice.best < 0 && C == 0) { // the rivals alone, all failed: the first gives the reason
                 result_.rival = 0;
                 result_.chosen = -1;

@@ -278,14 +278,16 @@ void Call::stateInto(int statePosition, py::handle outState)
     // there, before it has read every input: an input that shares memory
     // with out_state (the state, y, the weights) is read from a copy.
     const double *outData = static_cast<const double *>(out.data());
-    const py::object mayShareMemory = py::module_::import("numpy").attr("may_share_memory");
     for (mxArray &input : args_) {
         const size_t n = input.kind == Kind::doubles ? input.m * input.n : 0;
         if (n == 0) continue;
         // One still to be copied is copied now where its memory may be
         // out_state's, since the state may be written before it is read.
-        if (input.pendingLayout && py::bool_(mayShareMemory(input.owner, out))) materialize(input);
-        if (input.pendingLayout || !(input.data < outData + elements && outData < input.data + n)) continue;
+        if (input.pendingLayout) {
+            if (py::bool_(py::module_::import("numpy").attr("may_share_memory")(input.owner, out))) materialize(input);
+            continue;
+        }
+        if (!(input.data < outData + elements && outData < input.data + n)) continue;
         py::array_t<double> copy(static_cast<py::ssize_t>(n));
         std::copy(input.data, input.data + n, copy.mutable_data());
         input.owner = copy;
