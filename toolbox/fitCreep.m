@@ -158,7 +158,7 @@ u = varargin{1};
 if outcome ~= 0
     [identifier, message] = fitFailureMessage(outcome, term, u, r, a, ...
         extraTerms(candidates(:, chosen)));
-    error(identifier, '%s', message);
+    toolboxError(identifier, '%s', message);
 end
 nPlay = numel(r);
 nCreep = numel(a);

@@ -165,7 +165,7 @@ end
 
 function fitFailure(outcome, term, u, r, a, extras)
 [identifier, message] = fitFailureMessage(outcome, term, u, r, a, extras);
-error(identifier, '%s', message);
+toolboxError(identifier, '%s', message);
 end
 
 function names = extraTerms(candidate)

@@ -125,7 +125,7 @@ results = runFit('fitPowCreep', 'powCreep', 8, varargin);
 if outcome ~= 0
     % The only term after the weights is the offset.
     [identifier, message] = fitFailureMessage(outcome, term, varargin{1}, r, [], {'the output offset'});
-    error(identifier, '%s', message);
+    toolboxError(identifier, '%s', message);
 end
 nPlay = numel(r);
 model = struct('dt', varargin{3}, 'r', r, 'nPlay', nPlay, 'w', theta, 'b', search(1), 'p', search(2), ...

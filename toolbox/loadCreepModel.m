@@ -51,7 +51,7 @@ requireArgumentCount('loadCreepModel', nargin, 1, 1);
 file = checkFileName(varargin{1}, 'Argument 1 (file)');
 [fid, why] = fopen(file, 'r');
 if fid < 0
-    error('MyToolbox:model:file', 'Argument 1 (file): cannot read ''%s'': %s.', file, why);
+    toolboxError('MyToolbox:model:file', 'Argument 1 (file): cannot read ''%s'': %s.', file, why);
 end
 text = fread(fid, Inf, '*char')';
 fclose(fid);
@@ -142,12 +142,13 @@ end
 try
     checkModelValues(model, family, 'key "%s"');
 catch err
-    formatError('%s: %s', where, err.message);
+    % Raised again as the file's fault, led by this function's name once.
+    formatError('%s: %s', where, regexprep(err.message, '^loadCreepModel: ', ''));
 end
 end
 
 function formatError(varargin)
-error('MyToolbox:model:format', varargin{:});
+toolboxError('MyToolbox:model:format', varargin{:});
 end
 
 function [tokens, between] = jsonTokens(text)

@@ -53,17 +53,17 @@ checkDouble(X, 'Argument 1 (X)');
 checkDouble(u, 'Argument 2 (u)');
 checkDouble(w, 'Argument 3 (w)');
 if isempty(w)
-    error('MyToolbox:arg:length', ['Argument 3 (w) must hold at least 1 element (the ' ...
+    toolboxError('MyToolbox:arg:length', ['Argument 3 (w) must hold at least 1 element (the ' ...
         'linear gain w(1)); it holds 0.']);
 end
 nPlay = numel(w) - 1;
 N = numel(u);
 if ndims(X) ~= 2 || size(X, 1) ~= nPlay
-    error('MyToolbox:arg:shape', ['Argument 1 (X) must have nPlay = numel(w) - 1 = %d ' ...
+    toolboxError('MyToolbox:arg:shape', ['Argument 1 (X) must have nPlay = numel(w) - 1 = %d ' ...
         'rows; it is %s.'], nPlay, sizeText(X));
 end
 if size(X, 2) ~= N + 1
-    error('MyToolbox:arg:shape', ['Argument 1 (X) must have numel(u) + 1 = %d columns ' ...
+    toolboxError('MyToolbox:arg:shape', ['Argument 1 (X) must have numel(u) + 1 = %d columns ' ...
         '(a simulation of N + 1 samples driven by the N inputs); it is %s.'], N + 1, sizeText(X));
 end
 y = w(1) * reshape(u, 1, N) + weightedRows(X(:, 1:N), w(2:end));

@@ -61,7 +61,7 @@ end
 text = sprintf('{\n  %s\n}\n', strjoin(lines, sprintf(',\n  ')));
 [fid, why] = fopen(file, 'w');
 if fid < 0
-    error('MyToolbox:model:file', 'Argument 2 (file): cannot write ''%s'': %s.', file, why);
+    toolboxError('MyToolbox:model:file', 'Argument 2 (file): cannot write ''%s'': %s.', file, why);
 end
 fwrite(fid, text, 'char');
 fclose(fid);

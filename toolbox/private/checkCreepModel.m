@@ -10,7 +10,7 @@ if ~isstruct(model) || ~isscalar(model)
     else
         what = describeValue(model);
     end
-    error('MyToolbox:arg:type', ['%s must be a model struct, as fitLogCreep or fitPowCreep ' ...
+    toolboxError('MyToolbox:arg:type', ['%s must be a model struct, as fitLogCreep or fitPowCreep ' ...
         'return it; it is %s.'], label, what);
 end
 if isfield(model, 'family')
@@ -21,21 +21,21 @@ if isfield(model, 'family')
         else
             what = describeValue(family);
         end
-        error('MyToolbox:arg:value', '%s.family must be ''log'' or ''pow''; got %s.', label, what);
+        toolboxError('MyToolbox:arg:value', '%s.family must be ''log'' or ''pow''; got %s.', label, what);
     end
 elseif isfield(model, 'tau')
     family = 'log';
 elseif isfield(model, 'b') && isfield(model, 'p')
     family = 'pow';
 else
-    error('MyToolbox:arg:value', ['%s must have the field family (''log'' or ''pow''), or tau ' ...
+    toolboxError('MyToolbox:arg:value', ['%s must have the field family (''log'' or ''pow''), or tau ' ...
         '(a log-creep model) or b and p (a power-creep model); it has the fields %s.'], label, ...
         strjoin(fieldnames(model)', ', '));
 end
 fields = creepModelFields(family);
 missing = fields(~isfield(model, fields));
 if ~isempty(missing)
-    error('MyToolbox:arg:value', '%s lacks the field %s of a %s model (fields %s).', label, ...
+    toolboxError('MyToolbox:arg:value', '%s lacks the field %s of a %s model (fields %s).', label, ...
         missing{1}, family, strjoin(fields, ', '));
 end
 defaults = {0, [], []};

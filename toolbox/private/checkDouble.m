@@ -10,5 +10,5 @@ elseif issparse(value)
 else
     return
 end
-error('MyToolbox:arg:type', '%s must be a real, full double array; %s.', label, why);
+toolboxError('MyToolbox:arg:type', '%s must be a real, full double array; %s.', label, why);
 end

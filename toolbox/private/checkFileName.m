@@ -5,7 +5,7 @@ if isa(file, 'string') && isscalar(file)
     file = char(file);
 end
 if ~ischar(file) || isempty(file) || size(file, 1) ~= 1
-    error('MyToolbox:arg:type', '%s must be a file name, a non-empty text; it is %s.', label, ...
+    toolboxError('MyToolbox:arg:type', '%s must be a file name, a non-empty text; it is %s.', label, ...
         describeValue(file));
 end
 end

@@ -61,6 +61,6 @@ end
 
 function requireLength(value, count, label, expected)
 if numel(value) ~= count
-    error('MyToolbox:arg:length', '%s must hold %s; it holds %d.', label, expected, numel(value));
+    toolboxError('MyToolbox:arg:length', '%s must hold %s; it holds %d.', label, expected, numel(value));
 end
 end

@@ -11,7 +11,7 @@ if mod(numel(args), 2) ~= 0
     if numel(args) == 1
         plural = '';
     end
-    error('MyToolbox:arg:option', ['Options must come in name-value pairs after argument %d; ' ...
+    toolboxError('MyToolbox:arg:option', ['Options must come in name-value pairs after argument %d; ' ...
         'got %d argument%s there.'], first, numel(args), plural);
 end
 if strcmp(model.family, 'log')
@@ -31,7 +31,7 @@ for k = 1:2:numel(args)
         else
             what = describeValue(name);
         end
-        error('MyToolbox:arg:option', 'Argument %d must be an option name, one of %s; got %s.', ...
+        toolboxError('MyToolbox:arg:option', 'Argument %d must be an option name, one of %s; got %s.', ...
             first + k, strjoin(names, ', '), what);
     end
     label = sprintf('Option ''%s''', name);
@@ -49,7 +49,7 @@ if strcmp(model.family, 'log') && model.nDec * model.nCreep > 0
         'creep step diverges once dt/tau reaches 2'], 2 * model.tau), dt);
 end
 if numel(options.state) ~= stateLength
-    error('MyToolbox:arg:length', ['Option ''state'' must hold ' layout '; it holds %d.'], ...
+    toolboxError('MyToolbox:arg:length', ['Option ''state'' must hold ' layout '; it holds %d.'], ...
         countText(stateLength, 'element'), numel(options.state));
 end
 options.state = reshape(options.state, stateLength, 1);
