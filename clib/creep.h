@@ -1,4 +1,4 @@
-/* creep.h: the creep toolbox's models and compensators for real-time
+/* creep.h: creeptoolbox's models and compensators for real-time
  * controllers, one sample at a time, from C (C99) or C++.
  *
  * Two models of a piezo stage or a similar actuator, each with a

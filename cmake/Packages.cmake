@@ -1,7 +1,7 @@
 # The archives a user installs, written into build/packages by
 # `cmake --build build --target packages` (packaging/README.md, their
 # README, says what they hold):
-#   creep-toolbox-<version>-matlab.zip: one toolbox folder for MATLAB on
+#   creeptoolbox-<version>-matlab.zip: one toolbox folder for MATLAB on
 #     Linux and Windows, every module's .mexa64 and .mexw64 file beside the
 #     help files (target package_matlab);
 #   creeptoolbox-<version>.tar.gz: the Octave package, whose modules
@@ -33,11 +33,12 @@ if(NOT contents_version MATCHES "^% Version ${PROJECT_VERSION} [0-9][0-9]-[A-Z][
     "(dd-Mmm-yyyy); it reads \"${contents_version}\"")
 endif()
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
-file(STRINGS ${packaging_dir}/DESCRIPTION octave_package_name REGEX "^Name:")
-string(REGEX REPLACE "^Name: *" "" octave_package_name "${octave_package_name}")
-set(TOOLBOX_MATLAB_PACKAGE ${TOOLBOX_PACKAGE_DIR}/creep-toolbox-${PROJECT_VERSION}-matlab.zip)
-set(TOOLBOX_OCTAVE_PACKAGE ${TOOLBOX_PACKAGE_DIR}/${octave_package_name}-${PROJECT_VERSION}.tar.gz)
-set(TOOLBOX_OCTAVE_PACKAGE_NAME ${octave_package_name})
+# The toolbox's one name, that of its Octave package, names both archives.
+file(STRINGS ${packaging_dir}/DESCRIPTION package_name REGEX "^Name:")
+string(REGEX REPLACE "^Name: *" "" package_name "${package_name}")
+set(TOOLBOX_MATLAB_PACKAGE ${TOOLBOX_PACKAGE_DIR}/${package_name}-${PROJECT_VERSION}-matlab.zip)
+set(TOOLBOX_OCTAVE_PACKAGE ${TOOLBOX_PACKAGE_DIR}/${package_name}-${PROJECT_VERSION}.tar.gz)
+set(TOOLBOX_PACKAGE_NAME ${package_name})
 
 # The manifest makePackage.cmake reads: the help files, and per module its
 # file on each platform and its sources, include directories and headers,
@@ -45,7 +46,7 @@ set(TOOLBOX_OCTAVE_PACKAGE_NAME ${octave_package_name})
 get_property(package_modules GLOBAL PROPERTY TOOLBOX_MODULES)
 get_property(help_dir GLOBAL PROPERTY TOOLBOX_HELP_DIR)
 get_property(help_files GLOBAL PROPERTY TOOLBOX_HELP_FILES)
-set(manifest "set(VERSION ${PROJECT_VERSION})\nset(SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")\n")
+set(manifest "set(PACKAGE_NAME ${package_name})\nset(VERSION ${PROJECT_VERSION})\nset(SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")\n")
 string(APPEND manifest "set(HELP_DIR \"${help_dir}\")\nset(HELP_FILES \"${help_files}\")\n")
 string(APPEND manifest "set(MODULES \"${package_modules}\")\n")
 foreach(module IN LISTS package_modules)

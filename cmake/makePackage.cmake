@@ -3,29 +3,27 @@
 #
 # Writes one archive with the user's README (packaging/README.md, which
 # lists what each archive holds):
-#   matlab: unpacking to creep-toolbox-<version>/, LICENSE and toolbox/,
+#   matlab: unpacking to creeptoolbox-<version>/, LICENSE and toolbox/,
 #           holding the help files, every module's Linux file and its
 #           Windows file (under its Windows name), and buildToolbox.m with
 #           every module's sources and headers in the source tree's layout
 #           beside toolbox/ (Eigen's in third_party/eigen3), so that
 #           buildToolbox compiles them where no compiled file fits;
-#   octave: unpacking to <package name>-<version>/, a package in Octave's
+#   octave: unpacking to creeptoolbox-<version>/ too, a package in Octave's
 #           format: DESCRIPTION, COPYING (the licence), NEWS, INDEX (the
-#           categories of Contents.m), the help files
-#           in inst/, and in src/ every module's sources and headers with a
-#           Makefile that compiles them with mkoctfile --mex, and Eigen's
-#           headers in src/third_party/eigen3.
-# MANIFEST, written by Packages.cmake, names the modules, their files and
+#           categories of Contents.m), the help files of the plain-code
+#           functions in inst/, and in src/ every module's sources and
+#           headers with a Makefile that compiles them with mkoctfile --mex
+#           into Octave's architecture folder together with the modules'
+#           help files (src/help/), and Eigen's headers in
+#           src/third_party/eigen3.
+# MANIFEST, written by Packages.cmake, gives the toolbox's name (that of
+# its Octave package) and names the modules, their files and
 # sources, and the help files. An archive newer than everything it is made
 # of is left as it is.
 include(${MANIFEST})
 
-set(top creep-toolbox-${VERSION})
-if(PACKAGE STREQUAL "octave")
-  file(STRINGS ${SOURCE_DIR}/packaging/DESCRIPTION name_line REGEX "^Name:")
-  string(REGEX REPLACE "^Name: *" "" package_name "${name_line}")
-  set(top ${package_name}-${VERSION})
-endif()
+set(top ${PACKAGE_NAME}-${VERSION})
 set(stage ${STAGE_DIR}/${top})
 set(packaging ${SOURCE_DIR}/packaging)
 set(help_paths)
@@ -146,6 +144,17 @@ else()
   configure_file(${packaging}/NEWS ${stage}/NEWS COPYONLY)
   copy_help_files(${stage}/inst)
   file(COPY ${demo} DESTINATION ${stage}/inst)
+  # A module's help file goes where the module goes, in the folder of its
+  # architecture: Octave reads a compiled function's help text only from a
+  # file of the same name beside it. Only they call private/notCompiled.
+  set(module_help_files private/notCompiled.m)
+  foreach(module IN LISTS MODULES)
+    list(APPEND module_help_files ${module}.m)
+  endforeach()
+  file(MAKE_DIRECTORY ${stage}/src/help/private)
+  foreach(file IN LISTS module_help_files)
+    file(RENAME ${stage}/inst/${file} ${stage}/src/help/${file})
+  endforeach()
 
   # INDEX: each heading of Contents.m directly followed by function lines
   # ("%   name - summary") is a category holding those functions.
@@ -179,10 +188,12 @@ else()
   # modules.
   set(makefile [=[
 # Compiles every module of the toolbox with Octave's mkoctfile --mex; pkg
-# install runs it. Each module is written into ../inst beside its help
-# file, which is where Octave looks for a compiled function's help text.
-# Written by the toolbox's build.
+# install runs it. Each module is written with its help file into
+# ../inst/ARCH, which pkg install makes the package's folder for this
+# architecture: Octave reads a compiled function's help text only from a
+# file of the same name beside it. Written by the toolbox's build.
 MKOCTFILE ?= mkoctfile
+ARCH_DIR := ../inst/$(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE)-$(shell $(MKOCTFILE) -p API_VERSION)
 # Octave's own flags, with every product and sum rounded on its own.
 FP_FLAGS = -ffp-contract=off -fno-fast-math
 export CFLAGS := $(shell $(MKOCTFILE) -p CFLAGS) $(FP_FLAGS)
@@ -191,19 +202,24 @@ export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) $(FP_FLAGS)
   set(outputs)
   set(rules)
   foreach(module IN LISTS MODULES)
-    set(output ../inst/${module}.mex)
+    set(output $(ARCH_DIR)/${module}.mex)
     list(APPEND outputs ${output})
     list(TRANSFORM ${module}_INCLUDE_DIRS PREPEND -I OUTPUT_VARIABLE include_flags)
     list(JOIN include_flags " " include_flags)
     list(JOIN ${module}_SOURCES " " sources)
     list(JOIN ${module}_HEADERS " " headers)
     string(APPEND rules "\n${output}: ${sources} ${headers}\n"
+      "\tmkdir -p $(ARCH_DIR)\n"
       "\t$(MKOCTFILE) --mex ${include_flags} -o $@ ${sources}\n")
   endforeach()
+  foreach(file IN LISTS module_help_files)
+    list(APPEND outputs $(ARCH_DIR)/${file})
+  endforeach()
+  string(APPEND rules "\n$(ARCH_DIR)/%.m: help/%.m\n\tmkdir -p $(@D)\n\tcp $< $@\n")
   copy_sources(${stage}/src)
   list(JOIN outputs " " outputs)
-  string(APPEND makefile "MODULES = ${outputs}\n\nall: $(MODULES)\n${rules}\n"
-    "clean:\n\trm -f $(MODULES)\n\n.PHONY: all clean\n")
+  string(APPEND makefile "OUTPUTS = ${outputs}\n\nall: $(OUTPUTS)\n${rules}\n"
+    "clean:\n\trm -f $(OUTPUTS)\n\n.PHONY: all clean\n")
   file(WRITE ${stage}/src/Makefile "${makefile}")
   set(tar_args cfz ${ARCHIVE} --format=gnutar)
 endif()

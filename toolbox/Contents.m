@@ -1,4 +1,4 @@
-% Creep toolbox: hysteresis with creep for piezo stages and similar actuators.
+% creeptoolbox: hysteresis with creep for piezo stages and similar actuators.
 % Version 0.1.0 02-Jan-2027
 %
 % Simulation

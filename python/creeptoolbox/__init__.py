@@ -1,4 +1,4 @@
-"""The creep toolbox for NumPy: hysteresis with creep for piezo stages and
+"""creeptoolbox for NumPy: hysteresis with creep for piezo stages and
 similar actuators (simulate, compensate sample by sample, identify from a
 record) and piecewise-affine maps on grids.
 

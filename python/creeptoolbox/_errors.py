@@ -2,7 +2,7 @@
 
 
 class ToolboxError(Exception):
-    """An error of the creep toolbox.
+    """An error of creeptoolbox.
 
     ``identifier`` is the toolbox's identifier of the error, the one the
     MATLAB and Octave functions give it (``"MyToolbox:arg:count"``, ...);
@@ -26,7 +26,7 @@ class ToolboxTypeError(ToolboxError, TypeError):
 
 
 class ToolboxWarning(UserWarning):
-    """A warning of the creep toolbox (``warnings.warn``), such as a fit's
+    """A warning of creeptoolbox (``warnings.warn``), such as a fit's
     verdict on the record or the model.
 
     ``identifier`` is the identifier the MATLAB and Octave functions give

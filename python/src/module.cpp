@@ -528,7 +528,7 @@ vertices (0, 0), (1, 0) and (1, 1), rows 0, 1 and 3:
 
 PYBIND11_MODULE(_core, m)
 {
-    m.doc() = "The creep toolbox's compiled modules; import them from creeptoolbox.";
+    m.doc() = "creeptoolbox's compiled modules; import them from creeptoolbox.";
     m.def("fit_engine", &fitEngine, py::arg("results") = 1,
           "fit_engine(command, *arguments, results=1): the compiled core of the fits (fitEngine); call "
           "fit_log_creep, fit_pow_creep or simplex_fit instead.");

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The C library as a user installs it: cmake --install into a prefix of the
-# test's own, then a small CMake project (find_package(Creep); C++ enabled
+# test's own, then a small CMake project (find_package(creeptoolbox); C++ enabled
 # too, the C program linked by the C compiler) and the C compiler given
 # pkg-config's flags build and run the same consumer against it.
 # Usage: install.sh CMAKE BUILD_DIR CONSUMER_DIR WORK_DIR C_COMPILER

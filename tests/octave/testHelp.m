@@ -56,8 +56,14 @@ for m = 1:size(examples, 1)
         assertSameBits(values.(expected{v}), expected{v + 1}, [name ' example, ' expected{v}]);
     end
 
+    % Contents.m lies beside the function, or (the compiled functions of the
+    % Octave package, in their architecture's folder) first on the path.
     folder = fileparts(which(name));
-    contents = fileread(fullfile(folder, 'Contents.m'));
+    contentsFile = fullfile(folder, 'Contents.m');
+    if ~exist(contentsFile, 'file')
+        contentsFile = which('Contents');
+    end
+    contents = fileread(contentsFile);
     assert(~isempty(regexp(contents, ['%\s+' name '\s+- '], 'once')), ...
         'Contents.m does not list %s', name);
 

@@ -2,19 +2,13 @@
 #       -DMANIFEST=<file> -P checkArchive.cmake
 #
 # Unpacks the archive into a fresh UNPACK_DIR and checks its files as a
-# user finds them: everything lies in creep-toolbox-<version>/ (the
-# Octave package: <package name>-<version>/); every
+# user finds them: everything lies in <toolbox name>-<version>/; every
 # module of the manifest is there with each of its files and every help
 # file beside them, nothing else; and the README inside lists exactly that:
 # each file matches a line of the README's list for this archive, and each
 # line matches a file.
 include(${MANIFEST})
-set(top creep-toolbox-${VERSION})
-if(PACKAGE STREQUAL "octave")
-  file(STRINGS ${SOURCE_DIR}/packaging/DESCRIPTION name_line REGEX "^Name:")
-  string(REGEX REPLACE "^Name: *" "" package_name "${name_line}")
-  set(top ${package_name}-${VERSION})
-endif()
+set(top ${PACKAGE_NAME}-${VERSION})
 file(REMOVE_RECURSE ${UNPACK_DIR})
 file(MAKE_DIRECTORY ${UNPACK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ARCHIVE}
@@ -44,7 +38,12 @@ else()
   list(APPEND expected DESCRIPTION COPYING NEWS INDEX src/Makefile)
   list(TRANSFORM HELP_FILES PREPEND inst/ OUTPUT_VARIABLE help)
   list(APPEND expected inst/creepDemo.m)
+  # The modules' help files go into the architecture's folder with them.
+  list(REMOVE_ITEM help inst/private/notCompiled.m)
+  list(APPEND expected src/help/private/notCompiled.m)
   foreach(module IN LISTS MODULES)
+    list(REMOVE_ITEM help inst/${module}.m)
+    list(APPEND expected src/help/${module}.m)
     foreach(file IN LISTS ${module}_SOURCES ${module}_HEADERS)
       list(APPEND expected src/${file})
     endforeach()
