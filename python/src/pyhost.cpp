@@ -183,9 +183,12 @@ static void deferLayout(mxArray &a, const py::array &given, int layout)
     a.pendingLayout = usable ? 0 : layout;
 }
 
+// Called by the gateways, which run without the GIL (Call::run): what
+// touches Python takes it back for its while.
 void materialize(mxArray &a)
 {
     if (!a.pendingLayout) return;
+    const py::gil_scoped_acquire held;
     const py::array array = asDoubles(py::reinterpret_borrow<py::array>(a.owner), a.pendingLayout);
     a.owner = array;
     a.data = static_cast<double *>(const_cast<void *>(array.data()));
@@ -298,6 +301,7 @@ void Call::stateInto(int statePosition, py::handle outState)
 
 mxArray *Call::createResult(size_t m, size_t n)
 {
+    const py::gil_scoped_acquire held;
     std::unique_ptr<mxArray> result(new mxArray);
     result->m = m;
     result->n = n;
@@ -359,6 +363,9 @@ void Call::run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes)
         ~Current() { current = previous; }
     } inProgress(this);
     try {
+        // The arguments are held by this call, so the gateway runs without
+        // the GIL and other threads run Python (or other calls) meanwhile.
+        const py::gil_scoped_release unlocked;
         gateway(nlhs, results_, nrhs, prhs);
     } catch (const ModuleError &e) {
         raise(e, renamedTypes);

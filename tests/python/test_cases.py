@@ -11,7 +11,11 @@ give what the same call gives with float64 arrays. A wrong number of
 arguments is Python's own TypeError.
 """
 import collections
+import concurrent.futures
 import subprocess
+import sys
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -263,3 +267,56 @@ def test_same_outcomes_as_the_modules(cases, module):
     print(module, dict(counts))
     assert not failures, "\n".join(failures[:20]) + "\n(%d cases differ)" % len(failures)
     assert counts["same bits"] > 0
+
+
+def test_same_outcomes_from_eight_threads_at_once(cases):
+    """The compiled calls run without the GIL: every case, its errors among
+    them, called from eight threads at once gives the module's outcome."""
+    case_list, outcomes = cases
+    work = [(index, case) for module in MODULES
+            for index, case in enumerate(c for c in case_list if c.module == module)]
+
+    def problem(item):
+        index, case = item
+        found = check_case(case, outcomes[case.label], index)[1]
+        return found and "%s: %s" % (case.label, found)
+
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        failures = [p for p in pool.map(problem, work) if p]
+    assert not failures, "\n".join(failures[:20]) + "\n(%d cases differ)" % len(failures)
+
+
+def test_python_runs_while_a_compiled_call_runs():
+    """A thread runs Python code while another is inside a compiled call,
+    which holds its arguments and not the GIL. The switch interval is made
+    far longer than the call takes, so that the counting thread, which lets
+    the GIL go after each step, gets it only where the call lets it go."""
+    rng = np.random.default_rng(3)
+    n, k = 3, 40
+    breakpoints = np.tile(np.linspace(0.0, 1.0, k + 1), (n, 1))
+    # In Fortran order, used in place: NumPy's own copy would let the GIL go.
+    values = np.asfortranarray(rng.standard_normal(((k + 1) ** n, 4)))
+    points = np.asfortranarray(rng.random((n, 2_000_000)))
+    inside, done = threading.Event(), threading.Event()
+    steps = []
+
+    def count():
+        inside.wait()
+        while not done.is_set():
+            steps.append(None)
+            time.sleep(0)
+
+    counter = threading.Thread(target=count)
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(5.0)
+    counter.start()
+    try:
+        inside.set()
+        before = len(steps)
+        ct.simplex_interp(breakpoints, np.full(n, k), values, np.zeros(n), np.ones(n), points)
+        during = len(steps) - before
+    finally:
+        done.set()
+        counter.join()
+        sys.setswitchinterval(interval)
+    assert during > 0
