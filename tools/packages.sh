@@ -9,8 +9,10 @@ TOOLBOX_PACKAGES+=(libeigen3-dev)
 # files without Ghostscript.
 TOOLBOX_PACKAGES+=(octave liboctave-dev "gnuplot-nox|gnuplot-qt|gnuplot-x11" fonts-freefont-otf ghostscript)
 # The Python package (Debian's Python 3, built with pybind11), its fits
-# (SciPy) and its tests (pytest).
-TOOLBOX_PACKAGES+=(python3-dev pybind11-dev python3-numpy python3-scipy python3-pytest)
+# (SciPy), its Dask paths, its tests (pytest) and its pip install into a
+# virtual environment.
+TOOLBOX_PACKAGES+=(python3-dev pybind11-dev python3-numpy python3-scipy python3-pytest python3-dask python3-distributed
+  python3-pip python3-venv python3-setuptools python3-wheel)
 # The Windows cross build and its tests under Wine.
 TOOLBOX_WINDOWS_PACKAGES=(googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 # The sanitizer build and the fuzzers: clang 14 with its sanitizer and
