@@ -15,6 +15,14 @@ run the modules' own code.
     save_creep_model, load_creep_model                    model files (JSON, shared with MATLAB)
     simplex_interp, simplex_weights, simplex_fit          maps on grids
 
+and, in SciPy's manner, counts taken from the arrays and None for a state
+at rest:
+
+    LogCreepModel, PowCreepModel    .simulate, .compensate, .state_after,
+                                    .compensator, .to_json, .from_json
+    Compensator                     a model's compensator checked once, for a loop
+    SimplexMap                      a map on a grid called at (P, n) points, NaN outside
+
 Errors are ToolboxValueError or ToolboxTypeError (subclasses of ValueError
 and TypeError, and of ToolboxError), with the toolbox's messages and its
 identifier in the attribute `identifier`; warnings are ToolboxWarning, with
@@ -31,7 +39,7 @@ from ._core import (
     simplex_interp,
     simplex_weights,
 )
-from . import _fits, _models, _simplexfit
+from . import _fits, _models, _simplexfit, _simplexmap
 from ._errors import ToolboxError, ToolboxTypeError, ToolboxValueError, ToolboxWarning
 from ._simplexfit import LambdaCandidate, SimplexFitReport, simplex_fit
 from ._fits import (
@@ -51,7 +59,8 @@ from ._fits import (
     log_creep_output,
     pow_creep_output,
 )
-from ._models import creep_state, inv_creep, load_creep_model, save_creep_model, sim_creep
+from ._models import Compensator, creep_state, inv_creep, load_creep_model, save_creep_model, sim_creep
+from ._simplexmap import SimplexMap
 
 __version__ = "0.1.0"
 
@@ -67,4 +76,4 @@ __all__ = [
     "ToolboxError",
     "ToolboxValueError",
     "ToolboxTypeError",
-] + _fits.__all__ + _models.__all__ + _simplexfit.__all__
+] + _fits.__all__ + _models.__all__ + _simplexfit.__all__ + _simplexmap.__all__

@@ -10,7 +10,7 @@ and in the messages formed here are Python's: w[0] is the linear gain.
 import logging
 import time
 import warnings
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, fields
 from typing import List, Optional, Tuple
 
 import numpy as np
@@ -41,8 +41,148 @@ __all__ = [
 # ---- results ----
 
 
-@dataclass
-class LogCreepModel:
+class _CreepModel:
+    """What both model classes do: simulate, compensate, give the state
+    after a history, and read and write the model format. Two models are
+    equal where they are of one class and every field is equal (arrays
+    element by element)."""
+
+    def __eq__(self, other):
+        if type(other) is not type(self):
+            return NotImplemented
+        return all(np.array_equal(getattr(self, f.name), getattr(other, f.name)) for f in fields(self))
+
+    def simulate(self, u, state=None, dt=None):
+        """The model's output for the inputs u, and the state after them.
+
+        model.simulate(u, state=None, dt=None) -> (y, state)
+
+        Parameters
+        ----------
+        u : 1-D array of N inputs in input units (V for a piezo stage), or a
+            1-D Dask array, simulated block after block to the bits of one
+            call (y and state are then Dask arrays).
+        state : array of state_length (log) or n_play (pow) elements to
+            start from, as a previous call returned it. Default None: at rest.
+        dt : float, the step of u in seconds. Default the model's dt.
+
+        Returns
+        -------
+        y : ndarray (N,), the output in output units, offset and output map
+            included.
+        state : ndarray, the state after the last input; passed on, it
+            continues the sequence to the bit.
+
+        This is sim_creep(model, u, dt, state).
+
+        Examples
+        --------
+        >>> import numpy as np, creeptoolbox as ct
+        >>> m = ct.PowCreepModel(dt=0.1, r=np.array([1.0]), n_play=1, w=np.array([1.0, 0.5]), b=0.5, p=2.0,
+        ...                      offset=0.25)
+        >>> y, s = m.simulate([1.0, 1.0])
+        >>> y
+        array([1.25 , 1.275])
+        """
+        return _models._simulate(self, u, dt, state, _models._SIMULATE_LABELS)
+
+    def compensate(self, yd, state=None, dt=None, u_range=None):
+        """The inputs that make the model give the desired outputs yd.
+
+        model.compensate(yd, state=None, dt=None, u_range=None) -> (u, state)
+
+        Parameters
+        ----------
+        yd : 1-D array of N desired outputs in the sensor's units (offset
+            included), or a 1-D Dask array, compensated block after block to
+            the bits of one call (u and state are then Dask arrays).
+        state : array to start from, as for simulate. Default None: at rest.
+        dt : float, the step of yd in seconds. Default the model's dt.
+        u_range : (u_min, u_max), the actuator's input range in input units:
+            each input clamped into it and the state advanced with the
+            clamped input. Default None: no limits.
+
+        Returns
+        -------
+        u : ndarray (N,), the inputs in input units.
+        state : ndarray, the state after the last input.
+
+        This is inv_creep(model, yd, dt, state, u_range); for a loop that
+        calls it sample by sample, model.compensator(dt, u_range) checks
+        the model once.
+
+        Examples
+        --------
+        >>> import numpy as np, creeptoolbox as ct
+        >>> m = ct.PowCreepModel(dt=0.1, r=np.array([1.0]), n_play=1, w=np.array([1.0, 0.5]), b=0.5, p=2.0,
+        ...                      offset=0.25)
+        >>> m.compensate([1.25, 2.0], u_range=(0.0, 1.1))[0]
+        array([1. , 1.1])
+        """
+        return _models._compensate(self, yd, dt, state, u_range, _models._COMPENSATE_LABELS)
+
+    def state_after(self, u_history, state=None, dt=None):
+        """The state after a known input history (a wipe-out sequence, say),
+        to start compensation from.
+
+        model.state_after(u_history, state=None, dt=None) -> state
+
+        Parameters
+        ----------
+        u_history : 1-D array of the K inputs in input units (or a Dask
+            array, as for simulate).
+        state : array, the state before the history. Default None: at rest.
+        dt : float, the step of the history in seconds. Default the model's.
+
+        Returns
+        -------
+        state : ndarray, the state after the history: creep_state(model,
+            u_history, dt, state).
+
+        Examples
+        --------
+        >>> import numpy as np, creeptoolbox as ct
+        >>> m = ct.PowCreepModel(dt=0.1, r=np.array([1.0]), n_play=1, w=np.array([1.0, 0.5]), b=0.5, p=2.0)
+        >>> m.state_after([1.0, 1.0])
+        array([0.095125])
+        """
+        return _models._state_after(self, u_history, dt, state, _models._HISTORY_LABELS)
+
+    def compensator(self, dt=None, u_range=None):
+        """A Compensator of this model, checked once, for a loop that calls
+        it sample by sample: compensator(yd, state) gives the bits of
+        compensate(yd, state, dt, u_range)."""
+        return _models.Compensator(self, dt, u_range)
+
+    def to_json(self):
+        """The model as a model file's text (JSON), as save_creep_model
+        writes it and loadCreepModel reads it.
+
+        Examples
+        --------
+        >>> import numpy as np, creeptoolbox as ct
+        >>> m = ct.PowCreepModel(dt=0.1, r=np.array([1.0]), n_play=1, w=np.array([1.0, 0.5]), b=0.5, p=2.0)
+        >>> ct.PowCreepModel.from_json(m.to_json()) == m
+        True
+        """
+        return _models._model_text(self, "the model")
+
+    @classmethod
+    def from_json(cls, text):
+        """The model a model file's text holds (to the bit), as
+        load_creep_model reads it; it must be of this class's family."""
+        if not isinstance(text, str):
+            raise ToolboxTypeError("Argument text must be a str, a model file's JSON text; it is a %s." %
+                                   type(text).__name__, "MyToolbox:arg:type")
+        model = _models._model_from_text(text, "(the JSON text given)")
+        if not isinstance(model, cls):
+            raise ToolboxValueError("The JSON text holds a %s, not a %s." % (type(model).__name__, cls.__name__),
+                                    "MyToolbox:model:format")
+        return model
+
+
+@dataclass(eq=False)
+class LogCreepModel(_CreepModel):
     """A log-creep model, its fields named as the arguments of sim_log_creep
     and inv_log_creep: dt (s), r (input units), a (input units), n_dec, tau
     (s), n_play, n_creep, state_length (n_play + n_dec*n_creep), w (n_play + 1
@@ -70,8 +210,8 @@ class LogCreepModel:
     map_slopes: np.ndarray = field(default_factory=lambda: np.zeros(0))
 
 
-@dataclass
-class PowCreepModel:
+@dataclass(eq=False)
+class PowCreepModel(_CreepModel):
     """A power-creep model, its fields named as the arguments of
     sim_pow_creep and inv_pow_creep: dt (s), r (input units), n_play, w
     (n_play + 1 weights: w[0] the linear gain), b (input units per second),
@@ -925,3 +1065,8 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, fa
                      drift=drift if drift.size else np.zeros(output.size))
     report.verdict = _verdict(report, judge, model, u.size * model.dt)
     return model, report
+
+
+# The model classes' methods call the model functions, which need this
+# module's classes and outputs first.
+from . import _models  # noqa: E402

@@ -10,6 +10,7 @@ with the MATLAB and Octave functions saveCreepModel and loadCreepModel.
 import json
 import math
 import os
+import sys
 
 import numpy as np
 
@@ -17,7 +18,22 @@ from . import _core
 from ._errors import ToolboxTypeError, ToolboxValueError
 from ._fits import LogCreepModel, PowCreepModel, _describe, _doubles, log_creep_output, pow_creep_output
 
-__all__ = ["sim_creep", "inv_creep", "creep_state", "save_creep_model", "load_creep_model"]
+__all__ = ["sim_creep", "inv_creep", "creep_state", "save_creep_model", "load_creep_model", "Compensator"]
+
+# How messages name the arguments: the functions by position, the model
+# methods by name.
+_SIM_LABELS = {"model": "argument 1 (model)", "samples": "Argument 2 (u)", "dt": "Argument 3 (dt)",
+               "state": "Argument 4 (state)"}
+_INV_LABELS = dict(_SIM_LABELS, samples="Argument 2 (yd)", range="Argument 5 (range)")
+_STATE_LABELS = dict(_SIM_LABELS, samples="Argument 2 (u_history)")
+
+
+def _method_labels(samples):
+    return {"model": "the model", "samples": "Argument " + samples, "dt": "Argument dt", "state": "Argument state",
+            "range": "Argument u_range"}
+
+
+_SIMULATE_LABELS, _COMPENSATE_LABELS, _HISTORY_LABELS = (_method_labels(name) for name in ("u", "yd", "u_history"))
 
 
 # ---- the model and the arguments ----
@@ -187,6 +203,87 @@ def _trajectory(f, u, dt, start):
     return _core.sim_pow_creep(u.size + 1, dt, f.r, f.b, f.p, f.n_play, start, u)
 
 
+def _output(f, u, dt, start):
+    """The model's output for u from start, and the state after it."""
+    X = _trajectory(f, u, dt, start)
+    if f.family == "log":
+        y = log_creep_output(X, u, f.w, f.c, f.n_dec)
+    else:
+        y = pow_creep_output(X, u, f.w)
+    return _output_map(f, y + f.offset, True), np.array(X[:, -1])
+
+
+def _compensation(f, yd, dt, start, limits):
+    """The compensator's inputs for yd from start, and the state after them."""
+    y = _output_map(f, yd, False) - f.offset
+    if f.family == "log":
+        compensate = _core.inv_log_creep_limited if limits else _core.inv_log_creep
+        return compensate(y.size, dt, f.r, f.a, f.w, f.c, f.n_dec, f.tau, f.n_play, f.n_creep, start, y, *limits)
+    compensate = _core.inv_pow_creep_limited if limits else _core.inv_pow_creep
+    return compensate(y.size, dt, f.r, f.w, f.b, f.p, f.n_play, start, y, *limits)
+
+
+def _dask_array(value):
+    """value if it is a Dask array (Dask is imported only where one is given)."""
+    array = sys.modules.get("dask.array")
+    return value if array is not None and isinstance(value, array.Array) else None
+
+
+def _in_blocks(run, samples, start, label):
+    """run(block, state) -> (out, state) over a 1-D Dask array, block after
+    block, each from the state the one before left: the bits of one call
+    over all samples (a state passed on continues to the bit). Returns the
+    outputs and the last state as Dask arrays; nothing runs until they are
+    computed."""
+    import dask
+    import dask.array as da
+
+    if samples.ndim != 1:
+        raise ToolboxValueError("%s must be a 1-D array of samples; it has shape %s." % (label, samples.shape),
+                                "MyToolbox:arg:shape")
+    if any(math.isnan(n) for n in samples.chunks[0]):
+        samples = samples.compute_chunk_sizes()
+    step = dask.delayed(run, nout=2, pure=True)
+    pieces, state = [], start
+    for block, n in zip(samples.to_delayed().ravel(), samples.chunks[0]):
+        out, state = step(block, state)
+        pieces.append(da.from_delayed(out, shape=(n,), dtype=np.float64))
+    outputs = da.concatenate(pieces) if pieces else da.zeros(0)
+    return outputs, da.from_delayed(dask.delayed(np.asarray)(state), shape=(start.size,), dtype=np.float64)
+
+
+def _simulate(model, u, dt, state, labels):
+    f = _model_fields(model, labels["model"])
+    step = _step(dt, f, labels["dt"])
+    start = _start(state, f, labels["state"])
+    if _dask_array(u) is not None:
+        return _in_blocks(lambda block, s: _output(f, _samples(block, labels["samples"]), step, s), u, start,
+                          labels["samples"])
+    return _output(f, _samples(u, labels["samples"]), step, start)
+
+
+def _compensate(model, yd, dt, state, limits, labels):
+    f = _model_fields(model, labels["model"])
+    step = _step(dt, f, labels["dt"])
+    start = _start(state, f, labels["state"])
+    limits = () if limits is None else _range(limits, labels["range"])
+    if _dask_array(yd) is not None:
+        return _in_blocks(lambda block, s: _compensation(f, _samples(block, labels["samples"]), step, s, limits), yd,
+                          start, labels["samples"])
+    return _compensation(f, _samples(yd, labels["samples"]), step, start, limits)
+
+
+def _state_after(model, u_history, dt, state, labels):
+    f = _model_fields(model, labels["model"])
+    step = _step(dt, f, labels["dt"])
+    start = _start(state, f, labels["state"])
+    if _dask_array(u_history) is not None:
+        return _in_blocks(
+            lambda block, s: (None, np.array(_trajectory(f, _samples(block, labels["samples"]), step, s)[:, -1])),
+            u_history, start, labels["samples"])[1]
+    return np.array(_trajectory(f, _samples(u_history, labels["samples"]), step, start)[:, -1])
+
+
 # ---- simulation and compensation ----
 
 
@@ -230,15 +327,7 @@ def sim_creep(model, u, dt=None, state=None):
     >>> y, s
     (array([1.25 , 1.275]), array([0.095125]))
     """
-    f = _model_fields(model)
-    u = _samples(u, "Argument 2 (u)")
-    step = _step(dt, f)
-    X = _trajectory(f, u, step, _start(state, f))
-    if f.family == "log":
-        y = log_creep_output(X, u, f.w, f.c, f.n_dec)
-    else:
-        y = pow_creep_output(X, u, f.w)
-    return _output_map(f, y + f.offset, True), np.array(X[:, -1])
+    return _simulate(model, u, dt, state, _SIM_LABELS)
 
 
 def inv_creep(model, yd, dt=None, state=None, range=None):
@@ -285,20 +374,7 @@ def inv_creep(model, yd, dt=None, state=None, range=None):
     >>> ct.inv_creep(m, [1.25, 2.0], range=(0.0, 1.1))[0]
     array([1. , 1.1])
     """
-    f = _model_fields(model)
-    yd = _samples(yd, "Argument 2 (yd)")
-    step = _step(dt, f)
-    start = _start(state, f)
-    limits = () if range is None else _range(range)
-    y = _output_map(f, yd, False) - f.offset
-    if f.family == "log":
-        compensate = _core.inv_log_creep_limited if limits else _core.inv_log_creep
-        u, new_state = compensate(y.size, step, f.r, f.a, f.w, f.c, f.n_dec, f.tau, f.n_play, f.n_creep, start, y,
-                                  *limits)
-    else:
-        compensate = _core.inv_pow_creep_limited if limits else _core.inv_pow_creep
-        u, new_state = compensate(y.size, step, f.r, f.w, f.b, f.p, f.n_play, start, y, *limits)
-    return u, new_state
+    return _compensate(model, yd, dt, state, range, _INV_LABELS)
 
 
 def creep_state(model, u_history, dt=None, state=None):
@@ -334,10 +410,7 @@ def creep_state(model, u_history, dt=None, state=None):
     >>> s = ct.creep_state(m, history)
     >>> u, s = ct.inv_creep(m, [0.5, 0.6], state=s)
     """
-    f = _model_fields(model)
-    u = _samples(u_history, "Argument 2 (u_history)")
-    step = _step(dt, f)
-    return np.array(_trajectory(f, u, step, _start(state, f))[:, -1])
+    return _state_after(model, u_history, dt, state, _STATE_LABELS)
 
 
 # ---- model files ----
@@ -429,10 +502,26 @@ def save_creep_model(model, file):
     >>> ct.load_creep_model(io.StringIO(text.getvalue())).w
     array([0.8, 0.3, 0.1])
     """
-    f = _model_fields(model)
+    content = _model_text(model, "argument 1 (model)")
     path, name = _path(file)
     if path is None and not callable(getattr(file, "write", None)):
         _file_type_error("Argument 2 (file)", file, "writing")
+    if path is None:
+        try:
+            file.write(content)
+        except TypeError:
+            _file_type_error("Argument 2 (file)", file, "writing")
+        return
+    try:
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(content)
+    except OSError as error:
+        raise _file_error(name, "cannot be written (%s)" % (error.strerror or error)) from None
+
+
+def _model_text(model, argument):
+    """The model file's text of the model, once it is checked and finite."""
+    f = _model_fields(model, argument)
     lines = ['  "format": %s' % json.dumps(_FORMAT), '  "version": %d' % _VERSION,
              '  "family": %s' % json.dumps(f.family)]
     for key, kind in _KEYS[f.family]:
@@ -446,22 +535,11 @@ def save_creep_model(model, file):
                 where = " (element %d)" % bad[0] if kind == "array" else ""
                 raise ToolboxValueError(
                     "%s must be finite to be saved (a model file holds no NaN or Inf); it holds %s%s." % (
-                        _field_label(_FIELD.get(key, key), "argument 1 (model)"), values[bad[0]], where),
+                        _field_label(_FIELD.get(key, key), argument), values[bad[0]], where),
                     "MyToolbox:arg:value")
             text = json.dumps(values.tolist() if kind == "array" else float(value), allow_nan=False)
         lines.append('  "%s": %s' % (key, text))
-    content = "{\n" + ",\n".join(lines) + "\n}\n"
-    if path is None:
-        try:
-            file.write(content)
-        except TypeError:
-            _file_type_error("Argument 2 (file)", file, "writing")
-        return
-    try:
-        with open(path, "w", encoding="utf-8") as out:
-            out.write(content)
-    except OSError as error:
-        raise _file_error(name, "cannot be written (%s)" % (error.strerror or error)) from None
+    return "{\n" + ",\n".join(lines) + "\n}\n"
 
 
 def _format_error(name, reason):
@@ -560,6 +638,11 @@ def load_creep_model(file):
             raise _file_error(name, "cannot be read (%s)" % (error.strerror or error)) from None
         except UnicodeDecodeError as error:
             raise _format_error(name, "it is not UTF-8 text (byte %d)" % error.start) from None
+    return _model_from_text(text, name)
+
+
+def _model_from_text(text, name):
+    """The model a model file's text holds; name names it in messages."""
     data = _read_json(text, name)
     if not isinstance(data, dict):
         raise _format_error(name, "it holds a JSON %s, not one object" % type(data).__name__)
@@ -620,3 +703,75 @@ def load_creep_model(file):
     n_dec = values["nDec"]
     return LogCreepModel(dt=values["dt"], r=r, a=a, n_dec=n_dec, tau=values["tau"], n_play=r.size, n_creep=a.size,
                          state_length=r.size + n_dec * a.size, w=w, c=c, **extras)
+
+
+# ---- a compensator for a control loop ----
+
+
+class Compensator:
+    """A model's compensator, checked once, for a loop that calls it sample
+    by sample.
+
+    Compensator(model, dt=None, u_range=None), or model.compensator(...)
+
+    Takes the model's values when made: later changes of the model are not
+    seen (make a new one). Each call gives the bits of model.compensate with
+    the same arguments, without checking the model again.
+
+    Parameters
+    ----------
+    model : LogCreepModel or PowCreepModel.
+    dt : float, the loop's step in seconds. Default model.dt.
+    u_range : (u_min, u_max), the actuator's input range, as for
+        model.compensate. Default None: no limits.
+
+    Examples
+    --------
+    >>> import numpy as np, creeptoolbox as ct
+    >>> m = ct.PowCreepModel(dt=0.1, r=np.array([1.0]), n_play=1, w=np.array([1.0, 0.5]), b=0.5, p=2.0,
+    ...                      offset=0.25)
+    >>> step = m.compensator(u_range=(0.0, 1.1))
+    >>> u, s = step([1.25])
+    >>> u, s = step([2.0], s)
+    >>> u
+    array([1.1])
+    """
+
+    def __init__(self, model, dt=None, u_range=None):
+        labels = _COMPENSATE_LABELS
+        f = _model_fields(model, labels["model"])
+        self._fields = f
+        self._dt = _step(dt, f, labels["dt"])
+        self._limits = () if u_range is None else _range(u_range, labels["range"])
+        self._rest = np.zeros(f.state_length)
+        self._rest.flags.writeable = False
+
+    @property
+    def state_length(self):
+        """The number of elements of a state."""
+        return self._fields.state_length
+
+    def __call__(self, yd, state=None, out_state=None):
+        """The inputs for the desired outputs yd (1-D, in the sensor's units)
+        from state (None: at rest), and the state after them.
+
+        compensator(yd, state=None, out_state=None) -> (u, state)
+
+        out_state : a float64 array of state_length elements that receives
+            the new state in place (it may be state itself), as out_state of
+            inv_log_creep; the state returned is then out_state.
+        """
+        f = self._fields
+        start = self._rest if state is None else state
+        y = _output_map(f, yd, False) - f.offset if f.map_knots.size else np.subtract(yd, f.offset)
+        if y.ndim != 1:
+            y = y.reshape(1) if y.ndim == 0 else _samples(y, "Argument yd")
+        if np.size(start) != f.state_length:
+            _start(start, f, "Argument state")
+        if f.family == "log":
+            compensate = _core.inv_log_creep_limited if self._limits else _core.inv_log_creep
+            return compensate(y.size, self._dt, f.r, f.a, f.w, f.c, f.n_dec, f.tau, f.n_play, f.n_creep, start, y,
+                              *self._limits, out_state=out_state)
+        compensate = _core.inv_pow_creep_limited if self._limits else _core.inv_pow_creep
+        return compensate(y.size, self._dt, f.r, f.w, f.b, f.p, f.n_play, start, y, *self._limits,
+                          out_state=out_state)

@@ -320,3 +320,35 @@ def test_python_runs_while_a_compiled_call_runs():
         counter.join()
         sys.setswitchinterval(interval)
     assert during > 0
+
+
+def grid_map(case):
+    """The simplexInterp case as a SimplexMap (with simplex_interp's 1e99
+    outside) and its points, one per row."""
+    B, N, V, L, U, X = (a.values.reshape((a.m, a.n), order="F") for a in case.args[:6])
+    counts = N.ravel().astype(int)
+    grid = tuple(counts + 1)
+    rows = [B[i, :grid[i]] for i in range(len(grid))]
+    values = V[:int(np.prod(grid))].reshape(grid + (V.shape[1],), order="F")
+    return ct.SimplexMap(rows, values, L.ravel(), U.ravel(), fill_value=1e99), X.T
+
+
+def test_simplex_map_gives_the_modules_bits(cases):
+    """Every simplexInterp case the module evaluates, given to SimplexMap as
+    its grid, values and (P, n) points: the module's results, transposed."""
+    case_list, outcomes = cases
+    failures, compared = [], 0
+    for case in (c for c in case_list if c.module == "simplexInterp"):
+        outcome = outcomes[case.label]
+        if any(line.startswith("error ") for line in outcome) or case.args[1].m * case.args[1].n == 0:
+            continue
+        if any(a.kind != "double" for a in case.args[:6]):
+            continue
+        f, points = grid_map(case)
+        got = f(points)
+        expected = [line for line in outcome if line.startswith("result ")]
+        if result_lines([np.asfortranarray(got.T)], True) != expected:
+            failures.append(case.label)
+        compared += 1
+    assert not failures, "%d cases differ: %s" % (len(failures), failures[:10])
+    assert compared > 50

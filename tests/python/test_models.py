@@ -38,6 +38,10 @@ def pow_model(**changes):
 
 
 MODELS = {"log": log_model(), "pow": pow_model()}
+# With an output map too (knots in output units, slopes per segment).
+MODEL_VARIANTS = dict(MODELS, **{
+    name + " with a map": model(map_knots=np.array([0.5, 2.0, 4.0]), map_slopes=np.array([0.7, 1.0, 1.2, 0.9]))
+    for name, model in (("log", log_model), ("pow", pow_model))})
 # States away from rest, of each model's length.
 MOVED = {"log": np.array([0.4, -0.2, 1.0, 0.3, 0.1, -0.1, 0.2, 0.0, 0.05]), "pow": np.array([0.4, -0.2, 1.0])}
 rng = np.random.default_rng(20270114)
@@ -71,7 +75,7 @@ def test_docstring_examples():
     tests = [t for t in finder.find(creeptoolbox._models) if t.examples]
     for test in tests:
         runner.run(test)
-    assert len(tests) == 5 and runner.failures == 0
+    assert len(tests) == 6 and runner.failures == 0
 
 
 # ---- against the compiled functions ----
@@ -100,6 +104,86 @@ def test_the_compiled_functions_bits(family, dt, moved):
     u_ref, s_ref = direct_inv(m, yd, step, x0, (0.0, 4.0))
     assert bits(u) == bits(u_ref) and bits(s) == bits(s_ref)
     assert u.max() == 4.0 and u.min() >= 0.0
+
+
+# Each model method and the function it stands for, called with the same
+# arguments (the methods' state and dt in their own order).
+METHODS = {
+    "simulate": (lambda m, x, state, dt: m.simulate(x, state, dt),
+                 lambda m, x, state, dt: ct.sim_creep(m, x, dt, state)),
+    "compensate": (lambda m, x, state, dt: m.compensate(x + m.offset, state, dt),
+                   lambda m, x, state, dt: ct.inv_creep(m, x + m.offset, dt, state)),
+    "compensate within a range": (
+        lambda m, x, state, dt: m.compensate(x + m.offset, state, dt, u_range=(-1.0, 2.5)),
+        lambda m, x, state, dt: ct.inv_creep(m, x + m.offset, dt, state, range=(-1.0, 2.5))),
+    "state_after": (lambda m, x, state, dt: (m.state_after(x, state, dt),),
+                    lambda m, x, state, dt: (ct.creep_state(m, x, dt, state),)),
+    "a compensator, sample by sample": (
+        lambda m, x, state, dt: compensate_each(m.compensator(dt, (-1.0, 2.5)), x + m.offset, state),
+        lambda m, x, state, dt: ct.inv_creep(m, x + m.offset, dt, state, range=(-1.0, 2.5))),
+    "a compensator into out_state": (
+        lambda m, x, state, dt: compensate_each(m.compensator(dt), x + m.offset, state, in_place=True),
+        lambda m, x, state, dt: ct.inv_creep(m, x + m.offset, dt, state)),
+}
+
+
+def compensate_each(compensator, yd, state, in_place=False):
+    """The compensator called once per sample, each sample a float, the
+    state passed on (or written over in place)."""
+    u = np.empty(yd.size)
+    state = np.zeros(compensator.state_length) if state is None and in_place else state
+    state = None if state is None else np.array(state, dtype=np.float64)
+    for k, value in enumerate(yd):
+        if in_place:
+            drive, returned = compensator(float(value), state, out_state=state)
+            assert returned is state
+        else:
+            drive, state = compensator(float(value), state)
+        u[k] = drive[0]
+    return u, state
+
+
+@pytest.mark.parametrize("family", MODEL_VARIANTS)
+@pytest.mark.parametrize("method", METHODS)
+@pytest.mark.parametrize("moved, dt", [(False, None), (True, 2.5e-3)], ids=["at rest, model dt", "moved, another dt"])
+def test_the_methods_give_the_functions_bits(family, method, moved, dt):
+    m = MODEL_VARIANTS[family]
+    called, function = METHODS[method]
+    state = MOVED[family[:3]] if moved else None
+    samples = U[:150] if "compensator" in method else U
+    got, expected = called(m, samples, state, dt), function(m, samples, state, dt)
+    assert [bits(g) for g in got] == [bits(e) for e in expected]
+
+
+@pytest.mark.parametrize("method, call, error, identifier, words", [
+    ("simulate", lambda m: m.simulate(U.reshape(20, 20)), ct.ToolboxValueError, "MyToolbox:arg:shape",
+     "Argument u must be a 1-D array of samples; it has shape (20, 20)."),
+    ("compensate", lambda m: m.compensate(YD, state=np.zeros(8)), ct.ToolboxValueError, "MyToolbox:arg:length",
+     "Argument state must hold the model's state_length = n_play + n_dec*n_creep = 9 elements; it holds 8."),
+    ("compensate", lambda m: m.compensate(YD, u_range=(2.0, 1.0)), ct.ToolboxValueError, "MyToolbox:arg:value",
+     "Argument u_range must be (u_min, u_max) with neither NaN"),
+    ("state_after", lambda m: m.state_after(U, dt=0.05), ct.ToolboxValueError, "MyToolbox:arg:value",
+     "Argument dt must be below 2*tau = 0.02 s"),
+    ("compensator", lambda m: m.compensator()(np.ones((2, 2))), ct.ToolboxValueError, "MyToolbox:arg:shape",
+     "Argument yd must be a 1-D array of samples"),
+    ("compensator", lambda m: m.compensator()(YD, np.zeros(3)), ct.ToolboxValueError, "MyToolbox:arg:length",
+     "Argument state must hold the model's state_length"),
+    ("a field", lambda m: log_model(w=np.ones(3)).simulate(U), ct.ToolboxValueError, "MyToolbox:arg:length",
+     "Field w of the model must hold n_play + 1 = 4 elements; it holds 3."),
+], ids=lambda v: v if isinstance(v, str) and " " not in v else None)
+def test_the_methods_name_their_arguments(method, call, error, identifier, words):
+    with pytest.raises(error) as raised:
+        call(MODELS["log"])
+    assert raised.value.identifier == identifier and words in str(raised.value)
+
+
+def test_a_compensator_keeps_the_model_it_was_made_from():
+    m = log_model()
+    compensator = m.compensator()
+    u, _ = compensator(YD[:20] + m.offset)
+    m.w = m.w * 2
+    again, _ = compensator(YD[:20] + m.offset)
+    assert bits(again) == bits(u) and bits(m.compensate(YD[:20] + m.offset)[0]) != bits(u)
 
 
 @pytest.mark.parametrize("family", MODELS)
@@ -322,11 +406,16 @@ def same_model(got, expected):
 
 
 @pytest.mark.parametrize("name", FILE_MODELS)
-@pytest.mark.parametrize("target", ["str", "pathlib.Path", "open file"])
+@pytest.mark.parametrize("target", ["str", "pathlib.Path", "open file", "to_json"])
 def test_saved_models_load_to_the_bit(name, target, tmp_path):
     model = FILE_MODELS[name]
     path = tmp_path / "model.json"
-    if target == "open file":
+    if target == "to_json":
+        path.write_text(model.to_json())
+        loaded = type(model).from_json(path.read_text())
+        assert loaded == model
+        same_model(ct.load_creep_model(path), model)
+    elif target == "open file":
         with open(path, "w") as out:
             assert ct.save_creep_model(model, out) is None
         with open(path) as source:
@@ -346,6 +435,20 @@ def test_saved_models_load_to_the_bit(name, target, tmp_path):
     else:
         assert set(data) == {"format", "version", "family", "dt", "r", "w", "b", "p", "offset", "mapKnots",
                              "mapSlopes"}
+
+
+@pytest.mark.parametrize("call, error, words", [
+    (lambda: ct.PowCreepModel.from_json(LOG.to_json()), ct.ToolboxValueError,
+     "The JSON text holds a LogCreepModel, not a PowCreepModel."),
+    (lambda: ct.LogCreepModel.from_json(b"{}"), ct.ToolboxTypeError, "Argument text must be a str"),
+    (lambda: ct.LogCreepModel.from_json("{"), ct.ToolboxValueError, "(the JSON text given) is not a creep model"),
+    (lambda: log_model(w=np.array([0.8, np.inf, 0.2, 0.1])).to_json(), ct.ToolboxValueError,
+     "Field w of the model must be finite to be saved"),
+])
+def test_json_texts_of_the_wrong_kind_are_refused(call, error, words):
+    with pytest.raises(error) as raised:
+        call()
+    assert words in str(raised.value)
 
 
 def test_a_saved_file_replaces_the_old_one(tmp_path):
