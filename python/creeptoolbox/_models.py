@@ -742,9 +742,18 @@ class Compensator:
         f = _model_fields(model, labels["model"])
         self._fields = f
         self._dt = _step(dt, f, labels["dt"])
-        self._limits = () if u_range is None else _range(u_range, labels["range"])
+        limits = () if u_range is None else _range(u_range, labels["range"])
         self._rest = np.zeros(f.state_length)
         self._rest.flags.writeable = False
+        # The compiled compensator and its arguments around the state and yd,
+        # bound once.
+        if f.family == "log":
+            self._compensate = _core.inv_log_creep_limited if limits else _core.inv_log_creep
+            self._model = (self._dt, f.r, f.a, f.w, f.c, f.n_dec, f.tau, f.n_play, f.n_creep)
+        else:
+            self._compensate = _core.inv_pow_creep_limited if limits else _core.inv_pow_creep
+            self._model = (self._dt, f.r, f.w, f.b, f.p, f.n_play)
+        self._limits = limits
 
     @property
     def state_length(self):
@@ -766,12 +775,8 @@ class Compensator:
         y = _output_map(f, yd, False) - f.offset if f.map_knots.size else np.subtract(yd, f.offset)
         if y.ndim != 1:
             y = y.reshape(1) if y.ndim == 0 else _samples(y, "Argument yd")
-        if np.size(start) != f.state_length:
+        if (start.size if type(start) is np.ndarray else np.size(start)) != f.state_length:
             _start(start, f, "Argument state")
-        if f.family == "log":
-            compensate = _core.inv_log_creep_limited if self._limits else _core.inv_log_creep
-            return compensate(y.size, self._dt, f.r, f.a, f.w, f.c, f.n_dec, f.tau, f.n_play, f.n_creep, start, y,
-                              *self._limits, out_state=out_state)
-        compensate = _core.inv_pow_creep_limited if self._limits else _core.inv_pow_creep
-        return compensate(y.size, self._dt, f.r, f.w, f.b, f.p, f.n_play, start, y, *self._limits,
-                          out_state=out_state)
+        if out_state is None:
+            return self._compensate(y.size, *self._model, start, y, *self._limits)
+        return self._compensate(y.size, *self._model, start, y, *self._limits, out_state=out_state)

@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+"""The Python package's calls: threads side by side, and the cost of a call.
+
+    cmake --build build --target python_calls_bench
+    (or: /usr/bin/python3 bench/python_calls_bench.py [BUILD_DIR], default build)
+
+Prints as Markdown tables:
+  - thread scaling: the throughput of 1, 2, 4 and 8 threads, each making
+    the same calls (simplex_interp at 10^6 random points, n = 3, 20^3,
+    Q = 4, points in place; sim_log_creep, M = 50, N = 10^5), against one
+    thread; the results of every thread are checked to be those of one call,
+    bit for bit. The compiled calls run without the GIL.
+  - the cost of one call on tiny inputs (one sample, one point), the best of
+    several rounds: the compiled functions, the model functions and methods
+    over them, a Compensator and SimplexMap, against one np.add of
+    1-element arrays.
+"""
+import os
+import sys
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+
+from peers import machine
+
+ROUNDS = 5
+
+
+def throughput(call, threads, calls_per_thread, reference):
+    """Calls per second of `threads` threads each making calls_per_thread calls."""
+    def work(_):
+        return all([np.array_equal(call(), reference) for _ in range(calls_per_thread)])
+
+    with ThreadPoolExecutor(threads) as pool:
+        start = time.perf_counter()
+        same = all(pool.map(work, range(threads)))
+        elapsed = time.perf_counter() - start
+    if not same:
+        sys.exit("a thread's result differs from one call's")
+    return threads * calls_per_thread / elapsed
+
+
+def per_call_ns(call, calls=20000):
+    best = float("inf")
+    for _ in range(ROUNDS):
+        start = time.perf_counter()
+        for _ in range(calls):
+            call()
+        best = min(best, (time.perf_counter() - start) / calls * 1e9)
+    return best
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    sys.path.insert(0, os.path.join(build, "python"))
+    import creeptoolbox as ct
+
+    print("Machine: %s, %d cores.\n" % (machine(with_octave=False), os.cpu_count()))
+    rng = np.random.default_rng(7)
+    n, k = 3, 20
+    breakpoints = np.tile(np.linspace(0.0, 1.0, k), (n, 1))
+    values = np.asfortranarray(rng.standard_normal((k**n, 4)))
+    points = rng.random((10**6, n)).T  # (n, P) view of (P, n) points: used in place
+    interp = lambda: ct.simplex_interp(breakpoints, np.full(n, k - 1), values, np.zeros(n), np.ones(n), points)
+    n_play, n_dec, n_creep = 10, 4, 10
+    u = np.abs((np.arange(10**5) % 200) - 100) / 10.0
+    simulate = lambda: ct.sim_log_creep(u.size, 1e-3, 0.5 * np.arange(1, 11), 0.02 * np.arange(1, 11), n_dec, 0.05,
+                                        n_play, n_creep, np.zeros(50), u)
+    print("| work | threads | calls/s | against one thread |")
+    print("|---|---|---|---|")
+    for name, call in (("simplex_interp, 10^6 points, n = 3, Q = 4", interp),
+                       ("sim_log_creep, M = 50, N = 10^5", simulate)):
+        reference = call()
+        calls = max(2, int(0.5 / (per_call_ns(call, 2) * 1e-9)))
+        one = max(throughput(call, 1, calls, reference) for _ in range(3))
+        for threads in (1, 2, 4, 8):
+            rate = max(throughput(call, threads, calls, reference) for _ in range(3))
+            print("| %s | %d | %.1f | %.2f× |" % (name, threads, rate, rate / one))
+
+    m = ct.LogCreepModel(dt=1e-3, r=np.array([0.5, 1.5]), a=np.array([0.0]), n_dec=3, tau=0.01, n_play=2, n_creep=1,
+                         state_length=5, w=np.array([1.0, 0.3, 0.2]), c=np.array([0.01]))
+    state, y, one_u = np.zeros(5), np.array([0.5]), np.array([0.5])
+    compensator = m.compensator()
+    grid = ct.SimplexMap([np.linspace(0, 1, 5)] * 2, rng.standard_normal((5, 5, 2)))
+    b2, v2, x2 = np.tile(np.linspace(0, 1, 5), (2, 1)), np.asfortranarray(rng.standard_normal((25, 2))), \
+        np.array([[0.3], [0.6]])
+    a1 = np.array([1.0])
+    calls = [
+        ("np.add, 1-element arrays", lambda: np.add(a1, a1)),
+        ("inv_log_creep, 1 sample", lambda: ct.inv_log_creep(1, 1e-3, m.r, m.a, m.w, m.c, 3, 0.01, 2, 1, state, y)),
+        ("inv_log_creep, 1 sample, out_state=s",
+         lambda: ct.inv_log_creep(1, 1e-3, m.r, m.a, m.w, m.c, 3, 0.01, 2, 1, state, y, out_state=state)),
+        ("inv_creep(model, yd, state=s)", lambda: ct.inv_creep(m, y, state=state)),
+        ("model.compensate(yd, s)", lambda: m.compensate(y, state)),
+        ("Compensator(yd, s)", lambda: compensator(y, state)),
+        ("Compensator(float, s, out_state=s)", lambda: compensator(0.5, state, out_state=state)),
+        ("sim_log_creep, 1 sample", lambda: ct.sim_log_creep(2, 1e-3, m.r, m.a, 3, 0.01, 2, 1, state, one_u)),
+        ("sim_creep(model, u, state=s)", lambda: ct.sim_creep(m, one_u, state=state)),
+        ("model.simulate(u, s)", lambda: m.simulate(one_u, state)),
+        ("simplex_interp, 1 point", lambda: ct.simplex_interp(b2, [4, 4], v2, [0, 0], [1, 1], x2)),
+        ("SimplexMap, 1 point", lambda: grid(np.array([0.3, 0.6]))),
+    ]
+    base = per_call_ns(calls[0][1])
+    print("\n| call, tiny input | ns per call | against np.add |")
+    print("|---|---|---|")
+    for name, call in calls:
+        ns = per_call_ns(call)
+        print("| %s | %.0f | %.1f× |" % (name, ns, ns / base))
+
+
+if __name__ == "__main__":
+    main()
