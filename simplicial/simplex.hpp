@@ -53,6 +53,8 @@
 #ifndef TOOLBOX_SIMPLEX_HPP
 #define TOOLBOX_SIMPLEX_HPP
 
+#include "parallel.hpp"
+
 #include <algorithm>
 #include <limits>
 #include <stddef.h>
@@ -107,15 +109,22 @@ struct VertexValues {
 
 // The scratch of one call, carved from one block: the copy of V by vertex
 // rows where it is taken (rowValues doubles: M*Q, or none), the axes, the
-// steps and terms of one point, and the axes' breakpoint rows (at most
-// K + 1 doubles each).
+// steps and terms of one point for each of the parts the points are split
+// into (each part's n steps and n + 1 terms after the one before's), and
+// the axes' breakpoint rows (at most K + 1 doubles each).
 struct Scratch {
     double *vertexRows; // nullptr without the copy
     Axis *axes;
     Step *steps;
     Term *terms;
     double *breakpoints;
+    int32_t parts;
 };
+
+// Large point sets are split into parts evaluated side by side, none of
+// fewer points than this (a thread's start costs about as much as a few
+// thousand points).
+constexpr int64_t kPointsPerPart = 1 << 15;
 
 // Whether the sums should read a copy of V by vertex rows.
 inline bool worthCopyingRows(int32_t M, int32_t Q, int32_t P)
@@ -123,21 +132,31 @@ inline bool worthCopyingRows(int32_t M, int32_t Q, int32_t P)
     return Q > 1 && P >= M;
 }
 
-inline size_t scratchBytes(size_t n, size_t K, size_t rowValues)
+inline size_t scratchBytes(size_t n, size_t K, size_t rowValues, int32_t parts = 1)
 {
-    return rowValues * sizeof(double) + n * (sizeof(Axis) + sizeof(Step) + (K + 1) * sizeof(double)) +
-           (n + 1) * sizeof(Term);
+    return rowValues * sizeof(double) + n * (sizeof(Axis) + (K + 1) * sizeof(double)) +
+           size_t(parts) * (n * sizeof(Step) + (n + 1) * sizeof(Term));
 }
 
-inline Scratch scratchLayout(void *block, size_t n, size_t rowValues)
+inline Scratch scratchLayout(void *block, size_t n, size_t rowValues, int32_t parts = 1)
 {
     Scratch s;
     s.vertexRows = rowValues ? static_cast<double *>(block) : nullptr;
     s.axes = reinterpret_cast<Axis *>(static_cast<double *>(block) + rowValues);
     s.steps = reinterpret_cast<Step *>(s.axes + n);
-    s.terms = reinterpret_cast<Term *>(s.steps + n);
-    s.breakpoints = reinterpret_cast<double *>(s.terms + n + 1);
+    s.terms = reinterpret_cast<Term *>(s.steps + n * size_t(parts));
+    s.breakpoints = reinterpret_cast<double *>(s.terms + (n + 1) * size_t(parts));
+    s.parts = parts;
     return s;
+}
+
+// The scratch of part `part`: its own steps and terms, the rest shared.
+inline Scratch partScratch(const Scratch &s, int32_t part, size_t n)
+{
+    Scratch own = s;
+    own.steps = s.steps + size_t(part) * n;
+    own.terms = s.terms + size_t(part) * (n + 1);
+    return own;
 }
 
 // Where the cell of a last breakpoint b ends: at the double next above b,
@@ -821,7 +840,8 @@ inline Path fastestPath()
 
 // The whole evaluation: the axes and, where the scratch has room for it,
 // the copy of V by vertex rows; then the P points of X (n-by-P) into Y
-// (Q-by-P). V is M-by-Q, B n-by-K, L and U hold n elements each.
+// (Q-by-P), in the scratch's parts side by side (each point's result is the
+// same in any part). V is M-by-Q, B n-by-K, L and U hold n elements each.
 inline void interpolate(const double *B, const double *N, const double *V, const double *L, const double *U,
                         const double *X, int32_t n, int32_t M, int32_t Q, int32_t P, const Scratch &scratch, double *Y,
                         Path path)
@@ -833,13 +853,20 @@ inline void interpolate(const double *B, const double *N, const double *V, const
             for (size_t q = 0; q < size_t(Q); ++q) scratch.vertexRows[g * Q + q] = V[g + q * M];
         values = {scratch.vertexRows, size_t(Q), 1};
     }
-    int32_t first = 0;
-    if (path == Path::lanes && laneSupport()) {
+    const auto evaluatePart = [&](int32_t part) {
+        const int32_t begin = parallel::partBegin(P, scratch.parts, part, 4);
+        const int32_t count = parallel::partBegin(P, scratch.parts, part + 1, 4) - begin;
+        const double *x = X + size_t(begin) * size_t(n);
+        double *y = Y + size_t(begin) * size_t(Q);
+        int32_t first = 0;
+        if (path == Path::lanes && laneSupport()) {
 #ifdef SIMPLEX_LANES
-        first = evaluateLanes(scratch.axes, n, values, scratch.vertexRows != nullptr, Q, X, P, Y);
+            first = evaluateLanes(scratch.axes, n, values, scratch.vertexRows != nullptr, Q, x, count, y);
 #endif
-    }
-    evaluatePoints(scratch.axes, n, values, Q, X, first, P, scratch, Y);
+        }
+        evaluatePoints(scratch.axes, n, values, Q, x, first, count, partScratch(scratch, part, size_t(n)), y);
+    };
+    parallel::runParts(scratch.parts, evaluatePart);
 }
 
 // The simplex vertices and weights of the P points of X (n-by-P) that the
@@ -852,13 +879,21 @@ inline void vertexWeights(const double *B, const double *N, const double *L, con
                           int32_t n, int32_t P, const Scratch &scratch, double *G, double *W, Path path)
 {
     prepareAxes(B, N, L, U, n, scratch);
-    int32_t first = 0;
-    if (path == Path::lanes && laneSupport()) {
+    const size_t rows = size_t(n) + 1;
+    const auto weighPart = [&](int32_t part) {
+        const int32_t begin = parallel::partBegin(P, scratch.parts, part, 4);
+        const int32_t count = parallel::partBegin(P, scratch.parts, part + 1, 4) - begin;
+        const double *x = X + size_t(begin) * size_t(n);
+        double *g = G + size_t(begin) * rows, *w = W ? W + size_t(begin) * rows : nullptr;
+        int32_t first = 0;
+        if (path == Path::lanes && laneSupport()) {
 #ifdef SIMPLEX_LANES
-        first = weighLanes(scratch.axes, n, X, P, G, W);
+            first = weighLanes(scratch.axes, n, x, count, g, w);
 #endif
-    }
-    weighPoints(scratch.axes, n, X, first, P, scratch, G, W);
+        }
+        weighPoints(scratch.axes, n, x, first, count, partScratch(scratch, part, size_t(n)), g, w);
+    };
+    parallel::runParts(scratch.parts, weighPart);
 }
 
 } // namespace simplex

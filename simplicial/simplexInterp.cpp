@@ -7,6 +7,7 @@
 #include "gateway.hpp"
 #include "gridarguments.hpp"
 #include "simplex.hpp"
+#include "symbolversions.hpp"
 
 namespace {
 enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X, IN_COUNT };
@@ -26,8 +27,9 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (g.Q == 0 || g.P == 0) return;
     const int32_t M = int32_t(g.M), Q = int32_t(g.Q), P = int32_t(g.P);
     const size_t rowValues = simplex::worthCopyingRows(M, Q, P) ? size_t(g.M * g.Q) : 0;
-    void *scratch = mxMalloc(simplex::scratchBytes(size_t(g.n), size_t(g.K), rowValues));
+    const int32_t parts = parallel::partsFor(P, simplex::kPointsPerPart);
+    void *scratch = mxMalloc(simplex::scratchBytes(size_t(g.n), size_t(g.K), rowValues, parts));
     simplex::interpolate(g.B, g.N, g.V, g.L, g.U, g.X, int32_t(g.n), M, Q, P,
-                         simplex::scratchLayout(scratch, size_t(g.n), rowValues), Y, simplex::fastestPath());
+                         simplex::scratchLayout(scratch, size_t(g.n), rowValues, parts), Y, simplex::fastestPath());
     mxFree(scratch);
 }

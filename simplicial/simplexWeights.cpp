@@ -9,6 +9,7 @@
 #include "gateway.hpp"
 #include "gridarguments.hpp"
 #include "simplex.hpp"
+#include "symbolversions.hpp"
 
 namespace {
 enum { IN_B, IN_N, IN_L, IN_U, IN_X, IN_COUNT };
@@ -25,8 +26,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const count_t rows = count_t(g.n + 1), P = count_t(g.P);
     double *G = createResult(plhs, rows, P);
     double *W = nlhs >= 2 ? createResult(plhs, rows, P, 1) : nullptr;
-    void *scratch = mxMalloc(simplex::scratchBytes(size_t(g.n), size_t(g.K), 0));
+    const int32_t parts = parallel::partsFor(int64_t(g.P), simplex::kPointsPerPart);
+    void *scratch = mxMalloc(simplex::scratchBytes(size_t(g.n), size_t(g.K), 0, parts));
     simplex::vertexWeights(g.B, g.N, g.L, g.U, g.X, int32_t(g.n), int32_t(g.P),
-                           simplex::scratchLayout(scratch, size_t(g.n), 0), G, W, simplex::fastestPath());
+                           simplex::scratchLayout(scratch, size_t(g.n), 0, parts), G, W, simplex::fastestPath());
     mxFree(scratch);
 }

@@ -19,10 +19,12 @@ struct Grid {
 };
 
 // How the product kernel evaluates: along a path, reading V by columns or
-// from its copy by vertex rows.
+// from its copy by vertex rows, the points in one part or split into parts
+// evaluated side by side.
 struct Variant {
     simplex::Path path;
     bool rows;
+    int32_t parts = 1;
 };
 
 // The product kernel on the n-by-P points X (P given where n is 0).
@@ -30,10 +32,11 @@ inline std::vector<double> evaluate(const Grid &g, const std::vector<double> &X,
 {
     if (P < 0) P = int32_t(X.size() / g.n);
     const size_t rowValues = variant.rows ? size_t(g.M) * g.Q : 0;
-    std::vector<double> scratch((simplex::scratchBytes(g.n, g.K, rowValues) + sizeof(double) - 1) / sizeof(double));
+    std::vector<double> scratch((simplex::scratchBytes(g.n, g.K, rowValues, variant.parts) + sizeof(double) - 1) /
+                                sizeof(double));
     std::vector<double> Y(size_t(g.Q) * P);
     simplex::interpolate(g.B.data(), g.N.data(), g.V.data(), g.L.data(), g.U.data(), X.data(), g.n, g.M, g.Q, P,
-                         simplex::scratchLayout(scratch.data(), g.n, rowValues), Y.data(), variant.path);
+                         simplex::scratchLayout(scratch.data(), g.n, rowValues, variant.parts), Y.data(), variant.path);
     return Y;
 }
 
@@ -62,17 +65,18 @@ struct Simplices {
     std::vector<double> G, W;
 };
 
-inline Simplices vertexWeights(const Grid &g, const std::vector<double> &X, simplex::Path path, int32_t P = -1,
+inline Simplices vertexWeights(const Grid &g, const std::vector<double> &X, Variant variant, int32_t P = -1,
                                bool withWeights = true)
 {
     if (P < 0) P = int32_t(X.size() / g.n);
-    std::vector<double> scratch((simplex::scratchBytes(g.n, g.K, 0) + sizeof(double) - 1) / sizeof(double));
+    std::vector<double> scratch((simplex::scratchBytes(g.n, g.K, 0, variant.parts) + sizeof(double) - 1) /
+                                sizeof(double));
     Simplices s;
     s.G.resize(size_t(g.n + 1) * P);
     if (withWeights) s.W.resize(s.G.size());
     simplex::vertexWeights(g.B.data(), g.N.data(), g.L.data(), g.U.data(), X.data(), g.n, P,
-                           simplex::scratchLayout(scratch.data(), g.n, 0), s.G.data(),
-                           withWeights ? s.W.data() : nullptr, path);
+                           simplex::scratchLayout(scratch.data(), g.n, 0, variant.parts), s.G.data(),
+                           withWeights ? s.W.data() : nullptr, variant.path);
     return s;
 }
 
@@ -117,15 +121,15 @@ inline std::vector<double> combine(const Grid &g, const Simplices &s)
 }
 
 inline const Variant kVariants[] = {
-    {simplex::Path::baseline, false},
-    {simplex::Path::baseline, true},
-    {simplex::Path::lanes, false},
-    {simplex::Path::lanes, true},
+    {simplex::Path::baseline, false}, {simplex::Path::baseline, true},     {simplex::Path::lanes, false},
+    {simplex::Path::lanes, true},     {simplex::Path::baseline, false, 3}, {simplex::Path::lanes, true, 5},
+    {simplex::Path::lanes, false, 2},
 };
 
 inline std::string variantLabel(const Variant &v)
 {
-    return std::string(v.path == simplex::Path::lanes ? "lanes" : "baseline") + (v.rows ? "_rows" : "_columns");
+    return std::string(v.path == simplex::Path::lanes ? "lanes" : "baseline") + (v.rows ? "_rows" : "_columns") +
+           (v.parts > 1 ? "_in_" + std::to_string(v.parts) + "_parts" : "");
 }
 
 inline std::string variantName(const testing::TestParamInfo<Variant> &info)

@@ -206,11 +206,11 @@ TEST_P(SimplexKernelAgainstReference, VertexWeightsGiveTheReferenceSums)
 {
     const uint64_t noWeight = bitsOf(std::numeric_limits<double>::quiet_NaN());
     forEachRandomCase([&](const Grid &g, const std::vector<double> &X, int32_t P, Spacing) {
-        const Simplices s = vertexWeights(g, X, GetParam().path, P), expected = vertexWeightsReference(g, X, P);
+        const Simplices s = vertexWeights(g, X, GetParam(), P), expected = vertexWeightsReference(g, X, P);
         ASSERT_TRUE(sameBits(s.G, expected.G)) << "vertex numbers";
         ASSERT_TRUE(sameBits(s.W, expected.W)) << "weights";
         ASSERT_TRUE(sameBits(combine(g, s), evaluateReference(g, X, P)));
-        ASSERT_TRUE(sameBits(vertexWeights(g, X, GetParam().path, P, false).G, s.G));
+        ASSERT_TRUE(sameBits(vertexWeights(g, X, GetParam(), P, false).G, s.G));
         double vertices = 1;
         for (double count : g.N) vertices *= count + 1;
         const size_t rows = size_t(g.n) + 1;

@@ -288,7 +288,7 @@ std::vector<Simplices> weighEach(const Grid &g, const std::vector<std::vector<do
     std::vector<double> X;
     for (const std::vector<double> &x : points)
         for (int copy = 0; copy < 4; ++copy) X.insert(X.end(), x.begin(), x.end());
-    const Simplices all = vertexWeights(g, X, variant.path, int32_t(4 * points.size()));
+    const Simplices all = vertexWeights(g, X, variant, int32_t(4 * points.size()));
     const size_t rows = size_t(g.n) + 1;
     std::vector<Simplices> each;
     for (size_t p = 0; p < points.size(); ++p) {
@@ -358,7 +358,7 @@ TEST_P(SimplexKernel, VertexWeightsOfNamedPoints)
 TEST_P(SimplexKernel, VertexWeightsWithoutDimensions)
 {
     Grid g;
-    const Simplices s = vertexWeights(g, {}, GetParam().path, 5);
+    const Simplices s = vertexWeights(g, {}, GetParam(), 5);
     EXPECT_TRUE(sameBits(s.G, std::vector<double>(5, 1.0)));
     EXPECT_TRUE(sameBits(s.W, std::vector<double>(5, 1.0)));
 }

@@ -115,6 +115,30 @@ TEST_F(SimplexInterp, EvaluatesEachPointOnItsSimplex)
     }
 }
 
+// A large call runs on the machine's processors; how many CREEP_THREADS
+// allows changes no bit, nor what the module allocates and frees.
+TEST_F(SimplexInterp, LargeCallsGiveTheSameBitsOnAnyNumberOfThreads)
+{
+    const size_t P = 200003;
+    std::vector<double> X(2 * P);
+    for (size_t p = 0; p < P; ++p) {
+        X[2 * p] = double(p % 1009) * (3.2 / 1009) - 0.1; // some beyond the bounds
+        X[2 * p + 1] = 5 + double(p % 997) * (20.0 / 997);
+    }
+    const auto evaluateWith = [&](const char *threads) {
+#ifdef _WIN32
+        _putenv_s("CREEP_THREADS", threads ? threads : "");
+#else
+        threads ? setenv("CREEP_THREADS", threads, 1) : unsetenv("CREEP_THREADS");
+#endif
+        return evaluate(example(X), 2, P);
+    };
+    const std::vector<double> one = evaluateWith("1");
+    for (const char *threads : {static_cast<const char *>(nullptr), "2", "7", "none"})
+        EXPECT_TRUE(sameBits(evaluateWith(threads), one)) << "CREEP_THREADS " << (threads ? threads : "unset");
+    evaluateWith(nullptr);
+}
+
 TEST_F(SimplexInterp, NonFiniteValuesAtUnusedOrZeroWeightVerticesAreIgnored)
 {
     std::vector<double> V = kV;
