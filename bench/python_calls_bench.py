@@ -10,6 +10,10 @@ Prints as Markdown tables:
     Q = 4, points in place; sim_log_creep, M = 50, N = 10^5), against one
     thread; the results of every thread are checked to be those of one call,
     bit for bit. The compiled calls run without the GIL.
+  - simplex_interp on all the processors: 10^7 random points, n = 2 (200^2)
+    and n = 3 (50^3), Q = 4, with CREEP_THREADS=1 and without a cap,
+    against a plain stream of the same bytes (the points read, a fresh
+    result written) on as many threads;
   - the cost of one call on tiny inputs (one sample, one point), the best of
     several rounds: the compiled functions, the model functions and methods
     over them, a Compensator and SimplexMap, against one np.add of
@@ -51,6 +55,35 @@ def per_call_ns(call, calls=20000):
     return best
 
 
+def best_seconds(call, rounds=ROUNDS):
+    best = float("inf")
+    for _ in range(rounds):
+        start = time.perf_counter()
+        call()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def stream_seconds(points, q, threads):
+    """The points read and a fresh (P, q) result written, on threads."""
+    n, count = points.shape
+    cuts = np.linspace(0, count, threads + 1).astype(int)
+
+    def run():
+        out = np.empty((q, count), order="F")
+
+        def part(t):
+            a, b = cuts[t], cuts[t + 1]
+            for first in range(0, q, n):
+                rows = min(n, q - first)
+                out[first:first + rows, a:b] = points[:rows, a:b]
+
+        with ThreadPoolExecutor(threads) as pool:
+            list(pool.map(part, range(threads)))
+
+    return best_seconds(run)
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     sys.path.insert(0, os.path.join(build, "python"))
@@ -77,6 +110,28 @@ def main():
         for threads in (1, 2, 4, 8):
             rate = max(throughput(call, threads, calls, reference) for _ in range(3))
             print("| %s | %d | %.1f | %.2f× |" % (name, threads, rate, rate / one))
+
+    print("\n| simplex_interp, 10^7 points, Q = 4 | one thread (s) | all %d processors (s) | speed-up | stream of "
+          "the bytes, %d threads (s) | against the stream |" % (os.cpu_count(), os.cpu_count()))
+    print("|---|---|---|---|---|---|")
+    for n, k in ((2, 200), (3, 50)):
+        grid = np.tile(np.linspace(0.0, 1.0, k + 1), (n, 1))
+        vertex_values = np.asfortranarray(rng.standard_normal(((k + 1) ** n, 4)))
+        many = np.asfortranarray(rng.random((n, 10**7)))
+        call = lambda: ct.simplex_interp(grid, np.full(n, k), vertex_values, np.zeros(n), np.ones(n), many)
+        cap = os.environ.get("CREEP_THREADS")
+        os.environ["CREEP_THREADS"] = "1"
+        one = best_seconds(call)
+        reference = call()
+        os.environ.pop("CREEP_THREADS")
+        if not np.array_equal(call(), reference):
+            sys.exit("simplex_interp on all processors differs from one thread")
+        every = best_seconds(call)
+        if cap is not None:
+            os.environ["CREEP_THREADS"] = cap
+        stream = stream_seconds(many, 4, os.cpu_count())
+        print("| n = %d, %d^%d | %.4f | %.4f | %.1f× | %.4f | %.2f× |" % (n, k, n, one, every, one / every, stream,
+                                                                        every / stream))
 
     m = ct.LogCreepModel(dt=1e-3, r=np.array([0.5, 1.5]), a=np.array([0.0]), n_dec=3, tau=0.01, n_play=2, n_creep=1,
                          state_length=5, w=np.array([1.0, 0.3, 0.2]), c=np.array([0.01]))
