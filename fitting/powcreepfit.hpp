@@ -26,6 +26,7 @@
 #include "folds.hpp"
 #include "job.hpp"
 #include "memory.hpp"
+#include "parallel.hpp"
 #include "play.hpp"
 #include "powcreep.hpp"
 #include "record.hpp"
@@ -186,20 +187,35 @@ private:
             q.factor = RowFactor(columns);
         }
         points_ = std::move(points);
-        row_.resize(size_t(columns));
+        // A row for each part of the points that may run side by side.
+        rows_.assign(size_t(parallel::partsFor(int64_t(points_.size()), 1)), std::vector<double>(size_t(columns)));
         position_ = 0;
         stage_ = Stage::pass;
     }
 
-    // The next samples of every point of the pass. The states step as the
-    // simulator steps them (strict play update, then the drift), so that
-    // they are its states to the bit; the derivatives of an operator the
-    // input moves restart from zero, and the drift carries them with its
-    // own derivative.
+    // The next samples of every point of the pass, the points (each its own
+    // states and factor) in parts side by side.
     void passChunk()
     {
         const size_t n = N_ - position_ < kChunk ? N_ - position_ : kChunk;
-        for (Point &q : points_)
+        const int32_t parts = int32_t(rows_.size()), count = int32_t(points_.size());
+        const auto part = [&](int32_t k) {
+            for (int32_t i = parallel::partBegin(count, parts, k, 1); i < parallel::partBegin(count, parts, k + 1, 1);
+                 ++i)
+                passPoint(points_[size_t(i)], n, rows_[size_t(k)].data());
+        };
+        parallel::runParts(parts, part);
+        position_ += n;
+    }
+
+    // The next n samples of point q, row its scratch row. The states step as
+    // the simulator steps them (strict play update, then the drift), so
+    // that they are its states to the bit; the derivatives of an operator
+    // the input moves restart from zero, and the drift carries them with
+    // its own derivative. Allocates nothing: it may run on a thread.
+    void passPoint(Point &q, size_t n, double *row) const
+    {
+        {
             for (size_t j = position_; j < position_ + n; ++j) {
                 const double v = p_.u[j] * su_;
                 double gh = 0.0, gp = 0.0;
@@ -214,7 +230,7 @@ private:
                     const double power = base == 1.0 ? 1.0 : pow(base, q.p);
                     const double drift = power * q.h;
                     q.z[i] = d >= 0.0 ? drift + moved : moved - drift;
-                    row_[1 + i] = moved;
+                    row[1 + i] = moved;
                     if (sensitive_) {
                         const bool held = moved == z;
                         const double sh = held ? q.dh[i] : 0.0, sp = held ? q.dp[i] : 0.0;
@@ -228,17 +244,17 @@ private:
                     }
                 }
                 if (j < p_.skip) continue;
-                row_[0] = v;
+                row[0] = v;
                 size_t col = size_t(1 + nPlay_);
-                if (p_.offset) row_[col++] = 1.0;
+                if (p_.offset) row[col++] = 1.0;
                 if (sensitive_) {
-                    row_[col++] = gh;
-                    row_[col++] = gp;
+                    row[col++] = gh;
+                    row[col++] = gp;
                 }
-                row_[col] = p_.y[j] * sy_;
-                q.factor.add(row_.data());
+                row[col] = p_.y[j] * sy_;
+                q.factor.add(row);
             }
-        position_ += n;
+        }
     }
 
     // The factor of a point over the regressors and y alone.
@@ -531,6 +547,7 @@ private:
     std::vector<bool> free_; // the offset's weight has no sign constraint
     double su_, sy_, smallest_;
     std::vector<double> rScaled_, x0Scaled_, row_, lagged_, w_, z_, states_;
+    std::vector<std::vector<double>> rows_; // a row per part of a pass
     SampleBlocks blocks_{1, 0, 0.0};
     std::vector<RowFactor> blockFactors_;
     std::vector<Point> points_;
