@@ -1,0 +1,13 @@
+# Type stubs of _errors.py: the package's exceptions and its warning, each
+# with the toolbox's identifier.
+
+class ToolboxError(Exception):
+    identifier: str
+    def __init__(self, message: str, identifier: str) -> None: ...
+
+class ToolboxValueError(ToolboxError, ValueError): ...
+class ToolboxTypeError(ToolboxError, TypeError): ...
+
+class ToolboxWarning(UserWarning):
+    identifier: str
+    def __init__(self, message: str, identifier: str) -> None: ...
