@@ -59,20 +59,26 @@ class _CreepModel:
 
         Parameters
         ----------
-        u : 1-D array of N inputs in input units (V for a piezo stage), or a
-            1-D Dask array, simulated block after block to the bits of one
-            call (y and state are then Dask arrays).
-        state : array of state_length (log) or n_play (pow) elements to
-            start from, as a previous call returned it. Default None: at rest.
-        dt : float, the step of u in seconds. Default the model's dt.
+        u : 1-D array
+            N inputs in input units (V for a piezo stage), or a 1-D Dask array,
+            simulated block after block to the bits of one call (y and state are
+            then Dask arrays).
+        state : array, optional
+            state_length (log) or n_play (pow) elements to start from, as a
+            previous call returned it. Default None: at rest.
+        dt : float, optional
+            The step of u in seconds. Default the model's dt.
 
         Returns
         -------
-        y : ndarray (N,), the output in output units, offset and output map
-            included.
-        state : ndarray, the state after the last input; passed on, it
-            continues the sequence to the bit.
+        y : ndarray (N,)
+            The output in output units, offset and output map included.
+        state : ndarray
+            The state after the last input; passed on, it continues the sequence
+            to the bit.
 
+        Notes
+        -----
         This is sim_creep(model, u, dt, state).
 
         Examples
@@ -93,23 +99,30 @@ class _CreepModel:
 
         Parameters
         ----------
-        yd : 1-D array of N desired outputs in the sensor's units (offset
-            included), or a 1-D Dask array, compensated block after block to
-            the bits of one call (u and state are then Dask arrays).
-        state : array to start from, as for simulate. Default None: at rest.
-        dt : float, the step of yd in seconds. Default the model's dt.
-        u_range : (u_min, u_max), the actuator's input range in input units:
-            each input clamped into it and the state advanced with the
-            clamped input. Default None: no limits.
+        yd : 1-D array
+            N desired outputs in the sensor's units (offset included), or a 1-D
+            Dask array, compensated block after block to the bits of one call (u
+            and state are then Dask arrays).
+        state : array, optional
+            The state to start from, as for simulate. Default None: at rest.
+        dt : float, optional
+            The step of yd in seconds. Default the model's dt.
+        u_range : (u_min, u_max), optional
+            The actuator's input range in input units: each input clamped into it
+            and the state advanced with the clamped input. Default None: no
+            limits.
 
         Returns
         -------
-        u : ndarray (N,), the inputs in input units.
-        state : ndarray, the state after the last input.
+        u : ndarray (N,)
+            The inputs in input units.
+        state : ndarray
+            The state after the last input.
 
-        This is inv_creep(model, yd, dt, state, u_range); for a loop that
-        calls it sample by sample, model.compensator(dt, u_range) checks
-        the model once.
+        Notes
+        -----
+        This is inv_creep(model, yd, dt, state, u_range); for a loop that calls it
+        sample by sample, model.compensator(dt, u_range) checks the model once.
 
         Examples
         --------
@@ -122,22 +135,24 @@ class _CreepModel:
         return _models._compensate(self, yd, dt, state, u_range, _models._COMPENSATE_LABELS)
 
     def state_after(self, u_history, state=None, dt=None):
-        """The state after a known input history (a wipe-out sequence, say),
-        to start compensation from.
+        """The state after a known input history (a wipe-out sequence, say), to start compensation from.
 
         model.state_after(u_history, state=None, dt=None) -> state
 
         Parameters
         ----------
-        u_history : 1-D array of the K inputs in input units (or a Dask
-            array, as for simulate).
-        state : array, the state before the history. Default None: at rest.
-        dt : float, the step of the history in seconds. Default the model's.
+        u_history : 1-D array
+            The K inputs in input units (or a Dask array, as for simulate).
+        state : array, optional
+            The state before the history. Default None: at rest.
+        dt : float, optional
+            The step of the history in seconds. Default the model's.
 
         Returns
         -------
-        state : ndarray, the state after the history: creep_state(model,
-            u_history, dt, state).
+        state : ndarray
+            The state after the history: creep_state(model, u_history, dt,
+            state).
 
         Examples
         --------
@@ -149,14 +164,35 @@ class _CreepModel:
         return _models._state_after(self, u_history, dt, state, _models._HISTORY_LABELS)
 
     def compensator(self, dt=None, u_range=None):
-        """A Compensator of this model, checked once, for a loop that calls
-        it sample by sample: compensator(yd, state) gives the bits of
-        compensate(yd, state, dt, u_range)."""
+        """A Compensator of this model, checked once, for a loop that calls it sample by sample.
+
+        model.compensator(dt=None, u_range=None) -> Compensator
+
+        Parameters
+        ----------
+        dt : float, optional
+            The loop's step in seconds. Default the model's dt.
+        u_range : (u_min, u_max), optional
+            The actuator's input range in input units, as for compensate. Default
+            None: no limits.
+
+        Returns
+        -------
+        compensator : Compensator
+            compensator(yd, state) gives the bits of compensate(yd, state, dt,
+            u_range).
+        """
         return _models.Compensator(self, dt, u_range)
 
     def to_json(self):
-        """The model as a model file's text (JSON), as save_creep_model
-        writes it and loadCreepModel reads it.
+        """The model as a model file's text (JSON).
+
+        model.to_json() -> str
+
+        Returns
+        -------
+        text : str
+            The text save_creep_model writes and loadCreepModel reads.
 
         Examples
         --------
@@ -169,8 +205,20 @@ class _CreepModel:
 
     @classmethod
     def from_json(cls, text):
-        """The model a model file's text holds (to the bit), as
-        load_creep_model reads it; it must be of this class's family."""
+        """The model a model file's text holds (to the bit), as load_creep_model reads it.
+
+        cls.from_json(text) -> model
+
+        Parameters
+        ----------
+        text : str
+            A model file's JSON text; the model must be of this class's family.
+
+        Returns
+        -------
+        model : LogCreepModel or PowCreepModel
+            An instance of this class.
+        """
         if not isinstance(text, str):
             raise ToolboxTypeError("Argument text must be a str, a model file's JSON text; it is a %s." %
                                    type(text).__name__, "MyToolbox:arg:type")
@@ -183,16 +231,52 @@ class _CreepModel:
 
 @dataclass(eq=False)
 class LogCreepModel(_CreepModel):
-    """A log-creep model, its fields named as the arguments of sim_log_creep
-    and inv_log_creep: dt (s), r (input units), a (input units), n_dec, tau
-    (s), n_play, n_creep, state_length (n_play + n_dec*n_creep), w (n_play + 1
-    weights, output units per input unit: w[0] the linear gain), c (n_creep
-    creep weights), offset (the sensor's zero in output units: the
-    model's output is the hysteresis model's plus offset; fit_log_creep
-    gives 0), map_knots and map_slopes (an output map G, as fit_creep
-    describes it: the model's output is G^-1(hysteresis model's output +
-    offset); both empty without one) and family ('log', as in the model
-    file)."""
+    """A log-creep model, its fields named as the arguments of sim_log_creep and inv_log_creep.
+
+    Attributes
+    ----------
+    dt : float
+        The sample time in seconds.
+    r : ndarray
+        n_play play thresholds in input units.
+    a : ndarray
+        n_creep creep dead-zone half-widths in input units.
+    n_dec : int
+        The number of decades.
+    tau : float
+        The time constant of decade 0 in seconds.
+    n_play : int
+        The number of play operators.
+    n_creep : int
+        The number of creep elements per decade.
+    state_length : int
+        The number of elements of a state: n_play + n_dec*n_creep.
+    w : ndarray
+        n_play + 1 weights, output units per input unit: w[0] the linear gain.
+    c : ndarray
+        n_creep creep weights.
+    offset : float
+        The sensor's zero in output units: the model's output is the
+        hysteresis model's plus offset; the fits fit it unless offset=False
+        (0 then).
+    family : str
+        'log', as in the model file.
+    map_knots, map_slopes : ndarray
+        An output map G, as fit_creep describes it: the model's output is
+        G^-1(hysteresis model's output + offset); both empty without one.
+
+    Examples
+    --------
+    One play operator (threshold 1 V, weight 0.5) and one decade of one creep
+    element (dead zone 0.1 V, tau = 2 s, weight 0.2), stepped by 0.5 s:
+
+    >>> import numpy as np, creeptoolbox as ct
+    >>> m = ct.LogCreepModel(dt=0.5, r=np.array([1.0]), a=np.array([0.1]), n_dec=1, tau=2.0, n_play=1, n_creep=1,
+    ...                      state_length=2, w=np.array([1.0, 0.5]), c=np.array([0.2]))
+    >>> y, s = m.simulate([3.0, 3.0])
+    >>> y
+    array([4.   , 4.145])
+    """
 
     dt: float
     r: np.ndarray
@@ -212,11 +296,41 @@ class LogCreepModel(_CreepModel):
 
 @dataclass(eq=False)
 class PowCreepModel(_CreepModel):
-    """A power-creep model, its fields named as the arguments of
-    sim_pow_creep and inv_pow_creep: dt (s), r (input units), n_play, w
-    (n_play + 1 weights: w[0] the linear gain), b (input units per second),
-    p, offset (the sensor's zero in output units), map_knots and map_slopes
-    (as for LogCreepModel) and family ('pow')."""
+    """A power-creep model, its fields named as the arguments of sim_pow_creep and inv_pow_creep.
+
+    Attributes
+    ----------
+    dt : float
+        The sample time in seconds.
+    r : ndarray
+        n_play play thresholds in input units.
+    n_play : int
+        The number of play operators.
+    w : ndarray
+        n_play + 1 weights: w[0] the linear gain.
+    b : float
+        The creep coefficient in input units per second.
+    p : float
+        The creep exponent.
+    offset : float
+        The sensor's zero in output units.
+    family : str
+        'pow', as in the model file.
+    map_knots, map_slopes : ndarray
+        The output map, as for LogCreepModel.
+
+    Examples
+    --------
+    One operator (threshold 1 V, weight 0.5) with drift, and a sensor zero of
+    0.25 um, as in sim_creep's example:
+
+    >>> import numpy as np, creeptoolbox as ct
+    >>> m = ct.PowCreepModel(dt=0.1, r=np.array([1.0]), n_play=1, w=np.array([1.0, 0.5]), b=0.5, p=2.0,
+    ...                      offset=0.25)
+    >>> y, s = m.simulate([1.0, 1.0])
+    >>> y, s
+    (array([1.25 , 1.275]), array([0.095125]))
+    """
 
     dt: float
     r: np.ndarray
@@ -232,9 +346,20 @@ class PowCreepModel(_CreepModel):
 
 @dataclass
 class Candidate:
-    """A candidate structure of fit_log_creep: tau, n_dec, its residual RMS
-    on the held-out part (nan with one candidate, inf for one that failed)
-    and why it failed ('' if it did not)."""
+    """A candidate structure of fit_log_creep.
+
+    Attributes
+    ----------
+    tau : float
+        Its time constant of decade 0 in seconds.
+    n_dec : int
+        Its number of decades.
+    held_out_rms : float
+        Its residual RMS on the held-out part (nan with one candidate, inf for
+        one that failed).
+    failure : str
+        Why it failed ('' if it did not).
+    """
 
     tau: float
     n_dec: int
@@ -244,8 +369,17 @@ class Candidate:
 
 @dataclass
 class DriftSearch:
-    """fit_pow_creep's search: its start (b, p), the inner fits it evaluated,
-    and whether it converged (None when the drift was not searched)."""
+    """fit_pow_creep's search of the drift's b and p.
+
+    Attributes
+    ----------
+    start : (float, float)
+        Its start (b, p).
+    evaluations : int
+        The inner fits it evaluated.
+    converged : bool or None
+        Whether it converged (None when the drift was not searched).
+    """
 
     start: Tuple[float, float]
     evaluations: int = 0
@@ -254,11 +388,23 @@ class DriftSearch:
 
 @dataclass
 class FitReport:
-    """What every fit reports: the fitted model's output over the record
-    (output units), the RMS and the largest magnitude of the residual over
-    the samples used, those samples (indices into the record), and the
-    parameters held at a bound (a negative weight would have fitted better:
-    a sign of a structure that does not suit the record)."""
+    """What every fit reports.
+
+    Attributes
+    ----------
+    output : ndarray
+        The fitted model's output over the record (output units).
+    residual_rms, residual_max : float
+        The RMS and the largest magnitude of the residual over the samples
+        used.
+    samples : ndarray
+        The samples used (indices into the record).
+    bound_active : bool
+        Whether any parameter is held at a bound (at_bound is not empty).
+    at_bound : list of str
+        The parameters held at a bound (a negative weight would have fitted
+        better: a sign of a structure that does not suit the record).
+    """
 
     output: np.ndarray
     residual_rms: float
@@ -270,9 +416,20 @@ class FitReport:
 
 @dataclass
 class LogCreepReport(FitReport):
-    """fit_log_creep's report: structure holds r, a, tau, n_dec and x0 as
-    chosen; candidates every candidate structure; drift the fitted drift
-    over the record (zeros without one), which output includes."""
+    """fit_log_creep's report.
+
+    Attributes
+    ----------
+    output, residual_rms, residual_max, samples, bound_active, at_bound
+        As for FitReport.
+    structure : dict
+        r, a, tau, n_dec and x0 as chosen.
+    candidates : list of Candidate
+        Every candidate structure.
+    drift : ndarray
+        The fitted drift over the record (zeros without one), which output
+        includes.
+    """
 
     structure: dict = field(default_factory=dict)
     candidates: List[Candidate] = field(default_factory=list)
@@ -281,8 +438,17 @@ class LogCreepReport(FitReport):
 
 @dataclass
 class PowCreepReport(FitReport):
-    """fit_pow_creep's report: structure holds r and x0; search the drift
-    search."""
+    """fit_pow_creep's report.
+
+    Attributes
+    ----------
+    output, residual_rms, residual_max, samples, bound_active, at_bound
+        As for FitReport.
+    structure : dict
+        r and x0.
+    search : DriftSearch
+        The drift search.
+    """
 
     structure: dict = field(default_factory=dict)
     search: Optional[DriftSearch] = None
@@ -290,15 +456,37 @@ class PowCreepReport(FitReport):
 
 @dataclass
 class CreepCandidate:
-    """A structure fit_creep tried: its play thresholds r and creep dead
-    zones a (input units), tau (s), n_dec, its number of parameters, the RMS
-    of its cross-validated held-out error and that RMS's standard error (inf
-    for one that failed), why it failed ('' if it did not), its family
-    ('log' or 'pow'), and for a power-creep one b and p (its tau and n_dec
-    are nan and None, its a empty); map (True for a log-creep one with an
-    output map, whose held-out error is taken in y), drift (the degree
-    of its output drift) and from_above (True for one whose play operators
-    start from above, at u[0] + r)."""
+    """A structure fit_creep tried.
+
+    Attributes
+    ----------
+    r : ndarray
+        Its play thresholds (input units).
+    a : ndarray
+        Its creep dead zones (input units); empty for a power-creep one.
+    tau : float
+        Its time constant of decade 0 (s); nan for a power-creep one.
+    n_dec : int or None
+        Its number of decades; None for a power-creep one.
+    weights : int
+        Its number of parameters.
+    held_out_rms, held_out_rms_error : float
+        The RMS of its cross-validated held-out error and that RMS's standard
+        error (inf for one that failed).
+    failure : str
+        Why it failed ('' if it did not).
+    family : str
+        'log' or 'pow'.
+    b, p : float
+        For a power-creep one, its b and p.
+    map : bool
+        True for a log-creep one with an output map, whose held-out error is
+        taken in y.
+    drift : int
+        The degree of its output drift.
+    from_above : bool
+        True for one whose play operators start from above, at u[0] + r.
+    """
 
     r: np.ndarray
     a: np.ndarray
@@ -318,13 +506,25 @@ class CreepCandidate:
 
 @dataclass
 class Verdict:
-    """fit_creep's verdict on the record and the model: the output's noise
-    estimated from its second differences, ratio = residual_rms/noise,
-    misfit (the ratio above 2), the input's reversals by a tenth of its
-    range, how many structures lie within one standard error of the best
-    held-out error (indistinguishable: more than one means the record cannot
-    tell them apart), and the texts of the warnings raised and of the notes
-    (messages)."""
+    """fit_creep's verdict on the record and the model.
+
+    Attributes
+    ----------
+    noise : float
+        The output's noise estimated from its second differences.
+    ratio : float
+        residual_rms/noise.
+    misfit : bool
+        The ratio above 2.
+    reversals : int
+        The input's reversals by a tenth of its range.
+    indistinguishable : int
+        How many structures lie within one standard error of the best
+        held-out error (more than one means the record cannot tell them
+        apart).
+    messages : list of str
+        The texts of the warnings raised and of the notes.
+    """
 
     noise: float
     ratio: float
@@ -336,12 +536,25 @@ class Verdict:
 
 @dataclass
 class CreepReport(FitReport):
-    """fit_creep's report: structure holds r, a, tau, n_dec and x0 as chosen;
-    candidates every structure tried; chosen and best the indices (0-based)
-    into candidates of the structure returned and of the one with the
-    smallest held-out error; verdict the verdict; drift the fitted drift
-    over the record (zero without drift), which output includes and the
-    model leaves out."""
+    """fit_creep's report.
+
+    Attributes
+    ----------
+    output, residual_rms, residual_max, samples, bound_active, at_bound
+        As for FitReport.
+    structure : dict
+        r, a, tau, n_dec and x0 as chosen.
+    candidates : list of CreepCandidate
+        Every structure tried.
+    chosen, best : int
+        The indices (0-based) into candidates of the structure returned and of
+        the one with the smallest held-out error.
+    verdict : Verdict
+        The verdict.
+    drift : ndarray
+        The fitted drift over the record (zero without drift), which output
+        includes and the model leaves out.
+    """
 
     structure: dict = field(default_factory=dict)
     candidates: List[CreepCandidate] = field(default_factory=list)
@@ -576,19 +789,25 @@ def log_creep_output(x, u, w, c, n_dec):
 
     Parameters
     ----------
-    x : (M, N + 1) array, the trajectory, M = n_play + n_dec*n_creep with
-        n_play = w.size - 1 and n_creep = c.size; its last column is not used.
-    u : array, the N inputs in input units (V for a piezo stage).
-    w : array, n_play + 1 weights in output units per input unit.
-    c : array, n_creep creep weights in output units per input unit.
-    n_dec : number, the decades (a nonnegative integer).
+    x : (M, N + 1) array
+        The trajectory, M = n_play + n_dec*n_creep with n_play = w.size - 1
+        and n_creep = c.size; its last column is not used.
+    u : array
+        The N inputs in input units (V for a piezo stage).
+    w : array
+        n_play + 1 weights in output units per input unit.
+    c : array
+        n_creep creep weights in output units per input unit.
+    n_dec : number
+        The decades (a nonnegative integer).
 
     Returns
     -------
-    y : ndarray (N,), the output in output units (e.g. um).
+    y : ndarray (N,)
+        The output in output units (e.g. um).
 
-    Example
-    -------
+    Examples
+    --------
     >>> import creeptoolbox as ct
     >>> x = ct.sim_log_creep(3, 0.5, [1.0], [0.1], 1, 2.0, 1, 1, [0.0, 0.0], [3.0, 3.0])
     >>> ct.log_creep_output(x, [3.0, 3.0], [1.0, 0.5], [0.2], 1)
@@ -627,17 +846,20 @@ def pow_creep_output(x, u, w):
 
     Parameters
     ----------
-    x : (n_play, N + 1) array, the trajectory (n_play = w.size - 1); its last
-        column is not used.
-    u : array, the N inputs in input units.
-    w : array, n_play + 1 weights in output units per input unit.
+    x : (n_play, N + 1) array
+        The trajectory (n_play = w.size - 1); its last column is not used.
+    u : array
+        The N inputs in input units.
+    w : array
+        n_play + 1 weights in output units per input unit.
 
     Returns
     -------
-    y : ndarray (N,), the output in output units.
+    y : ndarray (N,)
+        The output in output units.
 
-    Example
-    -------
+    Examples
+    --------
     >>> import creeptoolbox as ct
     >>> x = ct.sim_pow_creep(3, 0.1, [1.0], 0.5, 2.0, 1, [0.0], [1.0, 1.0])
     >>> ct.pow_creep_output(x, [1.0, 1.0], [1.0, 0.5])
@@ -668,51 +890,69 @@ def fit_log_creep(u, y, dt, *, r=None, a=None, tau=None, n_dec=None, x0=None, sk
 
     Parameters
     ----------
-    u : array, the input record, N samples in input units (V for a piezo
-        stage): a 1-D array (or a row or a column).
-    y : array, the output record, N samples in output units (e.g. um), y[j]
-        measured while u[j] was applied; both finite.
-    dt : float, the sample time in seconds (also the Euler step).
-    r : play thresholds, positive, input units. Default: eight at the
-        midpoints of eight equal parts of [0, R/2], R = u.max() - u.min();
-        [] for none.
-    a : creep dead-zone half-widths, nonnegative, input units. Default 0 (one
+    u : array
+        The input record, N samples in input units (V for a piezo stage): a
+        1-D array (or a row or a column).
+    y : array
+        The output record, N samples in output units (e.g. um), y[j] measured
+        while u[j] was applied; both finite.
+    dt : float
+        The sample time in seconds (also the Euler step).
+    r : array, optional
+        Play thresholds, positive, input units. Default: eight at the
+        midpoints of eight equal parts of [0, R/2], R = u.max() - u.min(); []
+        for none.
+    a : array, optional
+        Creep dead-zone half-widths, nonnegative, input units. Default 0 (one
         plain creep element per decade); [] for none.
-    tau : time constants of decade 0 (s), one or more candidates. Default
+    tau : float or array, optional
+        Time constants of decade 0 (s), one or more candidates. Default
         10*dt.
-    n_dec : decades, positive integers, one or more candidates. Default:
-        every decade whose time constant 10**d*tau is at most N*dt.
-    x0 : the initial state, n_play + n_dec*n_creep elements. Default: at rest.
-    skip : samples at the start left out of the fit (the model still runs
-        through them). Default 0.
-    holdout : with several candidate structures, the fraction of the samples
-        used held out to choose among them (ten blocks, round(10*holdout) of
-        them held out, spread over the record). Default 0.3.
-    offset : True (the default) fits an output offset of either sign with
-        the weights (the sensor's zero); False none.
-    drift : the degree of a slow drift of the output fitted beside the model
-        (a polynomial in time of either sign, reported apart as
-        report.drift and left out of the model), 0 (the default) to 6.
-    progress : optional callable, called with the share of the work done
-        (0 to 1) about every half second. A fit that runs longer than 2 s
-        also logs its progress on the logger "creeptoolbox" (INFO).
+    n_dec : int or array, optional
+        Decades, positive integers, one or more candidates. Default: every
+        decade whose time constant 10**d*tau is at most N*dt.
+    x0 : array, optional
+        The initial state, n_play + n_dec*n_creep elements. Default: at rest.
+    skip : int, optional
+        Samples at the start left out of the fit (the model still runs through
+        them). Default 0.
+    holdout : float, optional
+        With several candidate structures, the fraction of the samples used
+        held out to choose among them (ten blocks, round(10*holdout) of them
+        held out, spread over the record). Default 0.3.
+    offset : bool, optional
+        True (the default) fits an output offset of either sign with the
+        weights (the sensor's zero); False none.
+    drift : int, optional
+        The degree of a slow drift of the output fitted beside the model (a
+        polynomial in time of either sign, reported apart as report.drift and
+        left out of the model), 0 (the default) to 6.
+    progress : bool or callable, optional
+        False for no progress lines; True or None (the default) logs the
+        progress of a fit that runs longer than 2 s on the logger
+        "creeptoolbox" (INFO); a callable is called with the share of the
+        work done (0 to 1) about every half second, and the lines logged.
 
     Returns
     -------
-    model : LogCreepModel, the arguments of sim_log_creep and inv_log_creep,
-        and the offset (which sim_creep, inv_creep and creep_state apply;
-        with the modules directly, inv_log_creep compensates yd -
-        model.offset).
-    report : LogCreepReport, the fitted output, the residual, the weights at
-        their bound ('w[2]', 'c[0]'), the structure and the candidates.
+    model : LogCreepModel
+        The arguments of sim_log_creep and inv_log_creep, and the offset
+        (which sim_creep, inv_creep and creep_state apply; with the modules
+        directly, inv_log_creep compensates yd - model.offset).
+    report : LogCreepReport
+        The fitted output, the residual, the weights at their bound ('w[2]',
+        'c[0]'), the structure and the candidates.
 
-    Structures with dt/tau >= 2, whose creep step diverges, are refused
-    (ToolboxValueError, identifier MyToolbox:fit:unstable); so is a record
-    that does not determine a weight (MyToolbox:fit:notExcited) or gives no
-    positive linear gain (MyToolbox:fit:noLinearGain).
+    Raises
+    ------
+    ToolboxValueError
+        Structures with dt/tau >= 2, whose creep step diverges, are refused
+        (identifier MyToolbox:fit:unstable); so is a record that does not
+        determine a weight (MyToolbox:fit:notExcited) or gives no positive
+        linear gain (MyToolbox:fit:noLinearGain).
 
-    Example
-    -------
+    Examples
+    --------
     A record of a known model (two operators, one decade) is fitted with
     that structure: the weights come back.
 
@@ -725,11 +965,12 @@ def fit_log_creep(u, y, dt, *, r=None, a=None, tau=None, n_dec=None, x0=None, sk
     >>> np.round(m.w, 6), np.round(m.c, 6)
     (array([0.1 , 0.05, 0.02]), array([0.03]))
     """
+    callback = progress if callable(progress) else None
     arguments = _record_arguments(u, y, dt) + _option_arguments(
         [("r", r), ("a", a), ("tau", tau), ("nDec", n_dec), ("x0", x0), ("skip", skip), ("holdout", holdout),
-         ("offset", offset), ("drift", drift)])
+         ("offset", offset), ("drift", drift), ("progress", None if callback else progress)])
     theta, held, output, summary, candidates, r, a, x0, fitted_offset, fitted_drift = (
-        v.ravel() if k != 4 else v for k, v in enumerate(_run_fit("logCreep", 10, arguments, progress)))
+        v.ravel() if k != 4 else v for k, v in enumerate(_run_fit("logCreep", 10, arguments, callback)))
     chosen, outcome, term = int(summary[0]) - 1, int(summary[1]), int(summary[2])
     u = arguments[0]
 
@@ -777,30 +1018,37 @@ def fit_pow_creep(u, y, dt, *, r=None, b=None, p=None, fit_drift=None, x0=None, 
 
     Parameters
     ----------
-    u, y, dt : the record, as for fit_log_creep.
-    r : play thresholds, positive, input units; default as for fit_log_creep,
+    u, y, dt
+        The record, as for fit_log_creep.
+    r : array, optional
+        Play thresholds, positive, input units; default as for fit_log_creep,
         [] for a linear model (w[0] alone).
-    b, p : the search's start, given together, within its bounds.
-    fit_drift : False keeps the given b and p and fits the weights alone.
-        Default True.
-    x0 : initial play states, n_play elements. Default: at rest.
-    skip : samples at the start left out of the fit. Default 0.
-    offset : True (the default) fits an output offset of either sign with
-        the weights (the sensor's zero); False none.
-    progress : optional callable, called with the share of the work done
-        (0 to 1) about every half second (and the logger "creeptoolbox", as
-        for fit_log_creep).
+    b, p : float, optional
+        The search's start, given together, within its bounds.
+    fit_drift : bool, optional
+        False keeps the given b and p and fits the weights alone. Default
+        True.
+    x0 : array, optional
+        Initial play states, n_play elements. Default: at rest.
+    skip : int, optional
+        Samples at the start left out of the fit. Default 0.
+    offset : bool, optional
+        True (the default) fits an output offset of either sign with the
+        weights (the sensor's zero); False none.
+    progress : bool or callable, optional
+        As for fit_log_creep.
 
     Returns
     -------
-    model : PowCreepModel, the arguments of sim_pow_creep and inv_pow_creep,
-        and the offset (as for fit_log_creep).
-    report : PowCreepReport, as fit_log_creep's, with 'b' or 'p' in at_bound
-        when the search ends at a bound, and the search's start, evaluations
-        and convergence.
+    model : PowCreepModel
+        The arguments of sim_pow_creep and inv_pow_creep, and the offset (as
+        for fit_log_creep).
+    report : PowCreepReport
+        As fit_log_creep's, with 'b' or 'p' in at_bound when the search ends
+        at a bound, and the search's start, evaluations and convergence.
 
-    Example
-    -------
+    Examples
+    --------
     >>> import numpy as np, creeptoolbox as ct
     >>> dt = 1e-3; t = np.arange(2000) * dt
     >>> u = 10 * (1 - np.cos(2 * np.pi * t)) * (1 - t / 2)
@@ -810,10 +1058,12 @@ def fit_pow_creep(u, y, dt, *, r=None, b=None, p=None, fit_drift=None, x0=None, 
     >>> np.round(m.w, 6)
     array([0.1 , 0.05, 0.02])
     """
+    callback = progress if callable(progress) else None
     arguments = _record_arguments(u, y, dt) + _option_arguments(
-        [("r", r), ("b", b), ("p", p), ("fitDrift", fit_drift), ("x0", x0), ("skip", skip), ("offset", offset)])
+        [("r", r), ("b", b), ("p", p), ("fitDrift", fit_drift), ("x0", x0), ("skip", skip), ("offset", offset),
+         ("progress", None if callback else progress)])
     theta, held, output, summary, search, r, x0, fitted_offset = (
-        v.ravel() for v in _run_fit("powCreep", 8, arguments, progress))
+        v.ravel() for v in _run_fit("powCreep", 8, arguments, callback))
     outcome, term = int(summary[0]), int(summary[1])
     if outcome:
         # The only term after the weights is the offset.
@@ -920,6 +1170,81 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, fa
     warnings where the record or the model falls short. The compiled core
     of fitCreep, with the same bits.
 
+    Parameters
+    ----------
+    u : array
+        The input record, N samples in input units (V for a piezo stage): a
+        1-D array (or a row or a column).
+    y : array
+        The output record, N samples in output units (e.g. um), finite.
+    dt : float
+        The sample time of the record in seconds.
+    r : array, optional
+        Play thresholds, positive, input units ([] for none). Default:
+        searched, as in the Notes.
+    n_play : int or array, optional
+        Numbers of play operators to try (1 to 64). Default [4, 8, 16].
+    a : array, optional
+        Creep dead zones, nonnegative, input units ([] for none). Default:
+        searched.
+    tau : float or array, optional
+        Time constants of decade 0 to try (s). Default 10*dt and
+        10*sqrt(10)*dt.
+    n_dec : int or array, optional
+        Numbers of decades to try. Default: for each tau every decade up to
+        the record's duration N*dt, and one fewer.
+    family : str or list of str, optional
+        'log', 'pow' or ['log', 'pow'] (the default): the families to try.
+    map : bool or list of bool, optional
+        False, True or [False, True] (the default): log-creep structures
+        without an output map, with one, or both.
+    drift : int or array, optional
+        Degrees of the output drift to try (0 none, up to 6). Default 0: a
+        drift is fitted only where asked (on a record not much longer than the
+        slowest creep, a drift stands in for that creep and the compensator
+        tracks worse).
+    skip : int, optional
+        Samples at the start left out of the fit. Default 0.
+    progress : bool or callable, optional
+        False for no progress lines; True (the default) logs the progress of a
+        fit that runs longer than 2 s on the logger "creeptoolbox" (INFO); a
+        callable is called with the share of the work done (0 to 1) about
+        every half second, and the lines logged.
+
+    Returns
+    -------
+    model : LogCreepModel or PowCreepModel
+        LogCreepModel (family 'log'), the arguments of sim_log_creep and
+        inv_log_creep, or PowCreepModel (family 'pow'), those of sim_pow_creep
+        and inv_pow_creep; tau, b and p are per second: the model runs at any
+        step.
+    report : CreepReport
+        fit_log_creep's report (the fitted output, the residual, the weights
+        at their bound, the structure) with every structure tried (candidates,
+        each with its held-out error and that error's standard error; inf for
+        one that failed), chosen and best (0-based indices into candidates:
+        the structure returned and the one with the smallest held-out error)
+        and the verdict.
+
+    Raises
+    ------
+    ToolboxValueError, ToolboxTypeError
+        As fit_log_creep's.
+
+    Warns
+    -----
+    ToolboxWarning
+        Its identifier that of fitCreep's warning: MyToolbox:fit:misfit when
+        the residual is more than twice the noise (the model misses part of
+        the stage's behaviour); MyToolbox:fit:notExcited when the input turns
+        back by a tenth of its range fewer than twice (hysteresis shows only
+        in reversals), or when the slowest creep decade chosen is slower than
+        the record is long; MyToolbox:fit:dt when dt is above 0.01 s or the
+        record longer than a day, which suggests dt in another unit than
+        seconds. The texts are also in report.verdict.messages.
+
+    Notes
+    -----
     The search: with R = u.max() - u.min() the input's range, n play
     thresholds j*S/n (j = 1 ... n, below R/2) for each n of n_play and each
     spread S of R/2 and R/4 (an operator of threshold R/2 or more moves
@@ -954,61 +1279,8 @@ def fit_creep(u, y, dt, *, r=None, n_play=None, a=None, tau=None, n_dec=None, fa
     offset); sim_creep, inv_creep and creep_state apply it, the
     compensators inverting G exactly.
 
-    Parameters
-    ----------
-    u : array, the input record, N samples in input units (V for a piezo
-        stage): a 1-D array (or a row or a column).
-    y : array, the output record, N samples in output units (e.g. um),
-        finite.
-    dt : float, the sample time of the record in seconds.
-    r : play thresholds, positive, input units ([] for none). Default:
-        searched, as above.
-    n_play : numbers of play operators to try (1 to 64). Default [4, 8, 16].
-    a : creep dead zones, nonnegative, input units ([] for none). Default:
-        searched.
-    tau : time constants of decade 0 to try (s). Default 10*dt and
-        10*sqrt(10)*dt.
-    n_dec : numbers of decades to try. Default: for each tau every decade up
-        to the record's duration N*dt, and one fewer.
-    family : 'log', 'pow' or ['log', 'pow'] (the default): the families to
-        try.
-    map : False, True or [False, True] (the default): log-creep structures
-        without an output map, with one, or both.
-    drift : degrees of the output drift to try (0 none, up to 6). Default
-        0: a drift is fitted only where asked (on a record not much longer
-        than the slowest creep, a drift stands in for that creep and the
-        compensator tracks worse).
-    skip : samples at the start left out of the fit. Default 0.
-    progress : False for no progress lines; True (the default) logs the
-        progress of a fit that runs longer than 2 s on the logger
-        "creeptoolbox" (INFO); a callable is called with the share of the
-        work done (0 to 1) about every half second, and the lines logged.
-
-    Returns
-    -------
-    model : LogCreepModel (family 'log'), the arguments of sim_log_creep and
-        inv_log_creep, or PowCreepModel (family 'pow'), those of
-        sim_pow_creep and inv_pow_creep; tau, b and p are per second: the
-        model runs at any step.
-    report : CreepReport, fit_log_creep's report (the fitted output, the
-        residual, the weights at their bound, the structure) with every
-        structure tried (candidates, each with its held-out error and that
-        error's standard error; inf for one that failed), chosen and best
-        (0-based indices into candidates: the structure returned and the
-        one with the smallest held-out error) and the verdict.
-
-    Warnings (ToolboxWarning, its identifier that of fitCreep's warning):
-    MyToolbox:fit:misfit when the residual is more than twice the noise
-    (the model misses part of the stage's behaviour); MyToolbox:fit:notExcited
-    when the input turns back by a tenth of its range fewer than twice
-    (hysteresis shows only in reversals), or when the slowest creep decade
-    chosen is slower than the record is long; MyToolbox:fit:dt when dt is
-    above 0.01 s or the record longer than a day, which suggests dt in
-    another unit than seconds. The texts are also in report.verdict.messages.
-    Errors: as fit_log_creep's (ToolboxValueError, ToolboxTypeError).
-
-    Example
-    -------
+    Examples
+    --------
     A stage with two play operators and creep, recorded at 1 kHz while the
     input sweeps back and forth; its thresholds are known, and the search
     finds its dead zones, tau and decades.

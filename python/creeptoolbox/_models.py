@@ -298,25 +298,30 @@ def sim_creep(model, u, dt=None, state=None):
 
     Parameters
     ----------
-    model : LogCreepModel or PowCreepModel, as fit_log_creep, fit_pow_creep
-        or load_creep_model return it.
-    u : 1-D array, the N inputs in input units (V for a piezo stage).
-    dt : float, the step of u in seconds. Default model.dt. tau, b and p
-        are physical, so a model fitted at one sample time serves another:
-        pass the control loop's step. A log-creep model needs dt < 2*tau.
-    state : array, the state to start from (model.state_length elements for
-        a log-creep model, n_play for a power-creep one, laid out as the
-        simulators' columns). Default None: at rest.
+    model : LogCreepModel or PowCreepModel
+        As fit_log_creep, fit_pow_creep or load_creep_model return it.
+    u : 1-D array
+        The N inputs in input units (V for a piezo stage).
+    dt : float, optional
+        The step of u in seconds. Default model.dt. tau, b and p are physical,
+        so a model fitted at one sample time serves another: pass the control
+        loop's step. A log-creep model needs dt < 2*tau.
+    state : array, optional
+        The state to start from (model.state_length elements for a log-creep
+        model, n_play for a power-creep one, laid out as the simulators'
+        columns). Default None: at rest.
 
     Returns
     -------
-    y : ndarray (N,), the output in output units (e.g. um).
-    state : ndarray, the state after the last sample (1-D): passing it as
-        state continues the sequence, to the bit of one call. A compensator
-        (inv_creep) also continues from it.
+    y : ndarray (N,)
+        The output in output units (e.g. um).
+    state : ndarray
+        The state after the last sample (1-D): passing it as state continues
+        the sequence, to the bit of one call. A compensator (inv_creep) also
+        continues from it.
 
-    Example
-    -------
+    Examples
+    --------
     One operator (threshold 1 V, weight 0.5) with drift, and a sensor zero
     of 0.25 um:
 
@@ -341,27 +346,34 @@ def inv_creep(model, yd, dt=None, state=None, range=None):
 
     Parameters
     ----------
-    model : LogCreepModel or PowCreepModel.
-    yd : 1-D array, the N desired outputs in the sensor's output units (e.g.
-        um), offset included.
-    dt : float, the step of yd in seconds. Default model.dt; pass the control
-        loop's step (as for sim_creep).
-    state : array, the state to start from, as for sim_creep: None (at
-        rest), the state a previous call returned, or one from creep_state
-        or sim_creep after a known input history.
-    range : (u_min, u_max), the actuator's input range in input units
-        (neither NaN, u_min <= u_max; either may be infinite). Each input is
-        clamped to it and the state advanced with the clamped input; a NaN
-        input becomes 0 clamped into the range. Default None: no limits.
+    model : LogCreepModel or PowCreepModel
+        The model to compensate.
+    yd : 1-D array
+        The N desired outputs in the sensor's output units (e.g. um), offset
+        included.
+    dt : float, optional
+        The step of yd in seconds. Default model.dt; pass the control loop's
+        step (as for sim_creep).
+    state : array, optional
+        The state to start from, as for sim_creep: None (at rest), the state a
+        previous call returned, or one from creep_state or sim_creep after a
+        known input history.
+    range : (u_min, u_max), optional
+        The actuator's input range in input units (neither NaN,
+        u_min <= u_max; either may be infinite). Each input is clamped to it
+        and the state advanced with the clamped input; a NaN input becomes 0
+        clamped into the range. Default None: no limits.
 
     Returns
     -------
-    u : ndarray (N,), the inputs in input units.
-    state : ndarray, the state after the last sample (1-D); passing it on
-        continues the sequence, to the bit of one call.
+    u : ndarray (N,)
+        The inputs in input units.
+    state : ndarray
+        The state after the last sample (1-D); passing it on continues the
+        sequence, to the bit of one call.
 
-    Example
-    -------
+    Examples
+    --------
     The model of sim_creep's example: the inputs for its output come back
     (to rounding), and within 0 to 1.1 V the second one is clamped.
 
@@ -390,17 +402,22 @@ def creep_state(model, u_history, dt=None, state=None):
 
     Parameters
     ----------
-    model : LogCreepModel or PowCreepModel.
-    u_history : 1-D array, the K inputs in input units (V for a piezo stage).
-    dt : float, their step in seconds. Default model.dt.
-    state : array, the state before the history. Default None: at rest.
+    model : LogCreepModel or PowCreepModel
+        The model to simulate.
+    u_history : 1-D array
+        The K inputs in input units (V for a piezo stage).
+    dt : float, optional
+        Their step in seconds. Default model.dt.
+    state : array, optional
+        The state before the history. Default None: at rest.
 
     Returns
     -------
-    state : ndarray, the state after the history (1-D), as sim_creep's.
+    state : ndarray
+        The state after the history (1-D), as sim_creep's.
 
-    Example
-    -------
+    Examples
+    --------
     An oscillation decaying to 0 V, then 0 V held, before compensating:
 
     >>> import numpy as np, creeptoolbox as ct
@@ -468,18 +485,22 @@ def save_creep_model(model, file):
 
     Parameters
     ----------
-    model : LogCreepModel or PowCreepModel; every value finite (JSON has no
-        NaN or Inf).
-    file : str or os.PathLike, the file to write (replaced if it exists), or
-        a file open for writing in text mode.
+    model : LogCreepModel or PowCreepModel
+        Every value finite (JSON has no NaN or Inf).
+    file : str or os.PathLike or file
+        The file to write (replaced if it exists), or a file open for writing
+        in text mode.
 
-    A model that is not finite or not consistent is refused before
-    anything is written (ToolboxValueError, identifier MyToolbox:arg:value
-    or MyToolbox:arg:length); a path that cannot be written raises
-    MyToolbox:model:file.
+    Raises
+    ------
+    ToolboxValueError
+        A model that is not finite or not consistent is refused before
+        anything is written (identifier MyToolbox:arg:value or
+        MyToolbox:arg:length); a path that cannot be written raises
+        MyToolbox:model:file.
 
-    Example
-    -------
+    Examples
+    --------
     >>> import io, numpy as np, creeptoolbox as ct
     >>> m = ct.PowCreepModel(dt=1e-3, r=np.array([0.5, 1.5]), n_play=2, w=np.array([0.8, 0.3, 0.1]), b=0.6,
     ...                      p=2.5, offset=-0.1)
@@ -595,25 +616,28 @@ def load_creep_model(file):
 
     Parameters
     ----------
-    file : str or os.PathLike, the file to read, or a file open for reading
-        in text mode.
+    file : str or os.PathLike or file
+        The file to read, or a file open for reading in text mode.
 
     Returns
     -------
-    model : LogCreepModel or PowCreepModel.
+    model : LogCreepModel or PowCreepModel
+        The model the file holds.
 
-    A file that does not exist or cannot be read raises ToolboxValueError
-    with identifier MyToolbox:model:file. One that is not JSON, or whose
-    "format", "version" (1) or "family" is not one this function reads,
-    lacks a key its family needs or holds another, or holds a value of the
-    wrong kind (a number where an array belongs, a non-integral "nDec"),
-    non-finite numbers, a "w" that is not one longer than "r", a "c" not as
-    long as "a", or a "dt" or "tau" that is not positive raises
-    ToolboxValueError with identifier MyToolbox:model:format; the message
-    names the file and what is wrong.
+    Raises
+    ------
+    ToolboxValueError
+        A file that does not exist or cannot be read raises identifier
+        MyToolbox:model:file. One that is not JSON, or whose "format",
+        "version" (1) or "family" is not one this function reads, lacks a key
+        its family needs or holds another, or holds a value of the wrong kind
+        (a number where an array belongs, a non-integral "nDec"), non-finite
+        numbers, a "w" that is not one longer than "r", a "c" not as long as
+        "a", or a "dt" or "tau" that is not positive raises identifier
+        MyToolbox:model:format; the message names the file and what is wrong.
 
-    Example
-    -------
+    Examples
+    --------
     >>> import io, creeptoolbox as ct
     >>> text = '''{"format": "creep-model", "version": 1, "family": "log", "dt": 0.001,
     ...   "r": [1.0], "a": [0.1], "nDec": 2, "tau": 0.01, "w": [0.8, 0.2], "c": [0.05], "offset": 0.0}'''
@@ -709,8 +733,7 @@ def _model_from_text(text, name):
 
 
 class Compensator:
-    """A model's compensator, checked once, for a loop that calls it sample
-    by sample.
+    """A model's compensator, checked once, for a loop that calls it sample by sample.
 
     Compensator(model, dt=None, u_range=None), or model.compensator(...)
 
@@ -720,10 +743,18 @@ class Compensator:
 
     Parameters
     ----------
-    model : LogCreepModel or PowCreepModel.
-    dt : float, the loop's step in seconds. Default model.dt.
-    u_range : (u_min, u_max), the actuator's input range, as for
-        model.compensate. Default None: no limits.
+    model : LogCreepModel or PowCreepModel
+        The model to compensate.
+    dt : float, optional
+        The loop's step in seconds. Default model.dt.
+    u_range : (u_min, u_max), optional
+        The actuator's input range, as for model.compensate. Default None: no
+        limits.
+
+    Attributes
+    ----------
+    state_length : int
+        The number of elements of a state.
 
     Examples
     --------
@@ -761,14 +792,27 @@ class Compensator:
         return self._fields.state_length
 
     def __call__(self, yd, state=None, out_state=None):
-        """The inputs for the desired outputs yd (1-D, in the sensor's units)
-        from state (None: at rest), and the state after them.
+        """The inputs for the desired outputs yd, and the state after them.
 
         compensator(yd, state=None, out_state=None) -> (u, state)
 
-        out_state : a float64 array of state_length elements that receives
-            the new state in place (it may be state itself), as out_state of
-            inv_log_creep; the state returned is then out_state.
+        Parameters
+        ----------
+        yd : 1-D array
+            The desired outputs, in the sensor's units.
+        state : array, optional
+            The state to start from. Default None: at rest.
+        out_state : float64 array, optional
+            state_length elements that receive the new state in place (it may be
+            state itself), as out_state of inv_log_creep; the state returned is
+            then out_state.
+
+        Returns
+        -------
+        u : ndarray
+            The inputs in input units.
+        state : ndarray
+            The state after the last input (out_state where given).
         """
         f = self._fields
         start = self._rest if state is None else state

@@ -17,8 +17,15 @@ __all__ = ["simplex_fit", "SimplexFitReport", "LambdaCandidate"]
 
 @dataclass
 class LambdaCandidate:
-    """A lambda candidate and the RMS of its fit's error over the held-out
-    samples and outputs."""
+    """A lambda candidate of simplex_fit.
+
+    Attributes
+    ----------
+    lambda_ : float
+        The candidate smoothing weight.
+    held_out_rms : float
+        The RMS of its fit's error over the held-out samples and outputs.
+    """
 
     lambda_: float
     held_out_rms: float
@@ -26,13 +33,30 @@ class LambdaCandidate:
 
 @dataclass
 class SimplexFitReport:
-    """simplex_fit's report: the residual (Q, P), samples minus the fitted
-    map (NaN at the points ignored), its RMS and largest magnitude per
-    output over the samples fitted, those samples' indices, the points
-    ignored as outside the domain, the vertices (rows of the values) no
-    sample fitted touches, the lambda used, the candidates, the number of
-    combinations the samples left open (continued flat) and the solver's
-    iterations."""
+    """simplex_fit's report.
+
+    Attributes
+    ----------
+    residual : ndarray (Q, P)
+        The samples minus the fitted map (NaN at the points ignored).
+    residual_rms, residual_max : ndarray
+        The residual's RMS and largest magnitude per output over the samples
+        fitted.
+    samples : ndarray
+        The indices of the samples fitted.
+    outside : ndarray
+        The points ignored as outside the domain.
+    empty_vertices : ndarray
+        The vertices (rows of the values) no sample fitted touches.
+    lambda_ : float
+        The lambda used.
+    candidates : list of LambdaCandidate
+        The candidates.
+    undetermined : int
+        The number of combinations the samples left open (continued flat).
+    iterations : int
+        The solver's iterations.
+    """
 
     residual: np.ndarray
     residual_rms: np.ndarray
@@ -76,40 +100,60 @@ def simplex_fit(breakpoints, counts, lower, upper, points, samples, *, weights=N
 
     Parameters
     ----------
-    breakpoints, counts, lower, upper, points : the grid, the domain and the
-        (n, P) points, as for simplex_weights (in the units of the
-        coordinates); the points finite.
-    samples : (Q, P) array (a 1-D one is one output), finite: samples[:, p]
-        the Q outputs measured at point p, in the outputs' units. Points
-        outside the domain are ignored and reported.
-    weights : P nonnegative sample weights (e.g. 1/variance). Default all 1;
-        a sample of weight 0 is not fitted.
-    lambda_ : the smoothing weight, positive, or several candidates, each
-        fitted on the samples outside a held-out part, the one with the
-        smallest RMS error on the held-out samples fitted again on all and
-        returned. Default (2*max(counts))**-4.
-    holdout : with several candidates, the fraction of the samples held out,
-        evenly spread (every fifth for 0.2). Default 0.2.
-    progress : optional callable, called with the share of the work done
-        (0 to 1) about every half second (a long fit also logs on the logger
-        "creeptoolbox").
+    breakpoints, counts, lower, upper, points
+        The grid, the domain and the (n, P) points, as for simplex_weights (in
+        the units of the coordinates); the points finite.
+    samples : (Q, P) array
+        Finite: samples[:, p] the Q outputs measured at point p, in the
+        outputs' units (a 1-D array is one output). Points outside the domain
+        are ignored and reported.
+    weights : array, optional
+        P nonnegative sample weights (e.g. 1/variance). Default all 1; a
+        sample of weight 0 is not fitted.
+    lambda_ : float or array, optional
+        The smoothing weight, positive, or several candidates, each fitted on
+        the samples outside a held-out part, the one with the smallest RMS
+        error on the held-out samples fitted again on all and returned.
+        Default (2*max(counts))**-4.
+    holdout : float, optional
+        With several candidates, the fraction of the samples held out, evenly
+        spread (every fifth for 0.2). Default 0.2.
+    progress : callable, optional
+        Called with the share of the work done (0 to 1) about every half
+        second (a long fit also logs on the logger "creeptoolbox").
 
     Returns
     -------
-    values : ndarray (M, Q), M = prod(counts + 1), as simplex_interp takes
-        them.
-    report : SimplexFitReport.
+    values : ndarray (M, Q)
+        M = prod(counts + 1), as simplex_interp takes them.
+    report : SimplexFitReport
+        The residual, the samples fitted and ignored, lambda and the solver's
+        work.
 
+    Raises
+    ------
+    ToolboxValueError
+        Those of simplex_weights for the first five arguments;
+        MyToolbox:fit:length, MyToolbox:fit:nonFinite, MyToolbox:arg:value,
+        MyToolbox:fit:tooShort (no sample inside the domain with a weight
+        above 0) and MyToolbox:fit:singular.
+    ToolboxTypeError
+        Those of simplex_weights for the first five arguments;
+        MyToolbox:arg:type.
+
+    Warns
+    -----
+    RuntimeWarning
+        If 500 iterations of the solver fall short of its relative residual
+        of 1e-8.
+
+    Notes
+    -----
     The system is solved by conjugate gradients with a multigrid
-    preconditioner to a relative residual of 1e-8 (a RuntimeWarning if 500
-    iterations fall short of it). Errors: those of simplex_weights for the
-    first five arguments; ToolboxValueError MyToolbox:fit:length,
-    MyToolbox:fit:nonFinite, MyToolbox:arg:value, MyToolbox:fit:tooShort
-    (no sample inside the domain with a weight above 0) and
-    MyToolbox:fit:singular; ToolboxTypeError MyToolbox:arg:type.
+    preconditioner to a relative residual of 1e-8.
 
-    Example
-    -------
+    Examples
+    --------
     Samples of the affine map 2 + 2x - y on a 3-by-3 grid over [0, 2] x
     [0, 1]: the fit gives the map's values at the vertices.
 

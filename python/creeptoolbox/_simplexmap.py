@@ -24,27 +24,45 @@ def _float64(value, label):
 
 
 class SimplexMap:
-    """A piecewise-affine map on a rectangular grid, each cell split into n!
-    simplices, evaluated as simplex_interp evaluates it.
+    """A piecewise-affine map on a rectangular grid, evaluated as simplex_interp evaluates it.
 
     SimplexMap(breakpoints, values, lower=None, upper=None, fill_value=nan)
 
+    Each cell of the grid is split into n! simplices.
+
     Parameters
     ----------
-    breakpoints : sequence of n 1-D arrays, the breakpoints of each
-        dimension (finite, strictly increasing; one breakpoint makes a
-        dimension without intervals), in the units of the coordinates.
-    values : array of shape (len(breakpoints[0]), ..., len(breakpoints[n-1]))
-        followed by the shape of one output: values[i_0, ..., i_{n-1}] is the
-        map at the vertex (breakpoints[0][i_0], ..., breakpoints[n-1][i_{n-1}]).
-    lower, upper : n bounds of the domain, within the breakpoints' range.
-        Default: the first and the last breakpoint of each dimension.
-    fill_value : float, the value at a point outside the domain (a
-        coordinate below lower or above upper, or NaN). Default NaN; 1e99 is
-        simplex_interp's own.
+    breakpoints : sequence of n 1-D arrays
+        The breakpoints of each dimension (finite, strictly increasing; one
+        breakpoint makes a dimension without intervals), in the units of the
+        coordinates.
+    values : array
+        Of shape (len(breakpoints[0]), ..., len(breakpoints[n-1])) followed by
+        the shape of one output: values[i_0, ..., i_{n-1}] is the map at the
+        vertex (breakpoints[0][i_0], ..., breakpoints[n-1][i_{n-1}]).
+    lower, upper : arrays, optional
+        n bounds of the domain, within the breakpoints' range. Default: the
+        first and the last breakpoint of each dimension.
+    fill_value : float, optional
+        The value at a point outside the domain (a coordinate below lower or
+        above upper, or NaN). Default NaN; 1e99 is simplex_interp's own.
 
-    The grid and the values are checked and copied once, here; a fault
-    raises ToolboxValueError or ToolboxTypeError naming the argument.
+    Attributes
+    ----------
+    breakpoints : tuple of ndarray
+        The breakpoints of each dimension, as float64 arrays.
+    fill_value : float
+        The value at a point outside the domain.
+    ndim : int
+        The number of dimensions n of a point.
+    values : ndarray
+        The values, in the shape given (a read-only view).
+
+    Raises
+    ------
+    ToolboxValueError, ToolboxTypeError
+        The grid and the values are checked and copied once, here; a fault
+        raises one of these, naming the argument.
 
     Examples
     --------
@@ -131,14 +149,15 @@ class SimplexMap:
 
         Parameters
         ----------
-        points : array of shape (..., n): one point per row (a (P, n)
-            array, or one point as a 1-D array of n coordinates), or a Dask
-            array of that shape, evaluated block by block to the same bits.
+        points : array of shape (..., n)
+            One point per row (a (P, n) array, or one point as a 1-D array of n
+            coordinates), or a Dask array of that shape, evaluated block by block
+            to the same bits.
 
         Returns
         -------
         values : ndarray of shape points.shape[:-1] + the shape of one output
-            (a Dask array for a Dask array).
+            A Dask array for a Dask array.
         """
         n = self.ndim
         lazy = _dask_array(points)

@@ -53,8 +53,9 @@ const Rename kFitRenames[] = {
     {"U", "upper"},        {"X", "points"},           {"Y", "samples"},    {"fitEngine", "fit_engine"}};
 const char *const kFitArgumentNames[pyhost::Call::kMaxArguments] = {};
 
-const char *const kConventions = R"doc(
-Arguments follow the toolbox's modules: the same arguments in the same
+// The conventions every compiled function shares, a paragraph of its Notes
+// (NumPy's docstring sections), which precede its Examples.
+const char *const kConventions = R"doc(Arguments follow the toolbox's modules: the same arguments in the same
 order, named in Python's way (nPlay is n_play, N is n_samples), each also
 accepted by keyword. Counts are numbers truncated toward zero (2.9 acts as
 2). Arrays are NumPy arrays or anything numpy.asarray takes (lists,
@@ -68,11 +69,19 @@ are checked) and of the samples u or y only as many as the module reads,
 so that a broadcast view of any length costs no more than the call.
 Results are new NumPy arrays; no argument is ever written, except
 out_state where it is given (an input sharing memory with it is read as it
-was given).)doc";
+was given).
+)doc";
 
+// A docstring with the conventions at the end of its Notes, which are opened
+// where it has none: before its Examples, its last section.
 std::string documented(const char *text)
 {
-    return std::string(text) + "\n" + kConventions;
+    std::string doc(text);
+    const std::string::size_type examples = doc.find("\nExamples\n--------\n");
+    const bool notes = doc.find("\nNotes\n-----\n") != std::string::npos;
+    const std::string paragraph = std::string(notes ? "" : "Notes\n-----\n") + kConventions;
+    if (examples == std::string::npos) return doc + "\n" + paragraph;
+    return doc.insert(examples + 1, paragraph + "\n");
 }
 
 // Arguments whose names every hysteresis function shares.
@@ -215,34 +224,48 @@ of n_creep creep elements each; decade d relaxes with the time constant
 
 Parameters
 ----------
-n_samples : number, the columns of X (a count; 0 gives an M-by-0 result).
-dt : float, the Euler time step in seconds.
-r : array, n_play play thresholds in input units (for a piezo stage: V);
-    read only when n_samples >= 2.
-a : array, n_creep creep dead-zone half-widths in input units, a[k] serving
-    element k of every decade; read only when n_samples >= 2 and n_dec >= 1.
-n_dec, n_play, n_creep : numbers, the counts of decades, play operators and
-    creep elements per decade.
-tau : float, the time constant of decade 0 in seconds.
-x0 : array, the initial state, M = n_play + n_dec*n_creep elements: the play
+n_samples : number
+    The columns of X (a count; 0 gives an M-by-0 result).
+dt : float
+    The Euler time step in seconds.
+r : array
+    n_play play thresholds in input units (for a piezo stage: V); read
+    only when n_samples >= 2.
+a : array
+    n_creep creep dead-zone half-widths in input units, a[k] serving
+    element k of every decade; read only when n_samples >= 2 and
+    n_dec >= 1.
+n_dec, n_play, n_creep : numbers
+    The counts of decades, play operators and creep elements per decade.
+tau : float
+    The time constant of decade 0 in seconds.
+x0 : array
+    The initial state, M = n_play + n_dec*n_creep elements: the play
     states, then creep element k of decade d at n_play + d*n_creep + k.
-u : array, at least n_samples - 1 inputs in input units; u[j] drives step j.
+u : array
+    At least n_samples - 1 inputs in input units; u[j] drives step j.
 
 Returns
 -------
-X : ndarray (M, n_samples), float64, Fortran order. Column j pairs the play
-    states after the input u[j] with the creep states before step j; the
-    last column holds the creep states after n_samples - 1 steps. X[:, -1]
-    of a run over one sample more than an input history is the state a
-    compensator continues from.
+X : ndarray (M, n_samples), float64, Fortran order
+    Column j pairs the play states after the input u[j] with the creep
+    states before step j; the last column holds the creep states after
+    n_samples - 1 steps. X[:, -1] of a run over one sample more than an
+    input history is the state a compensator continues from.
 
+Raises
+------
+ToolboxValueError, ToolboxTypeError
+    With the toolbox's identifier in their `identifier` attribute (README,
+    Errors).
+
+Notes
+-----
 A model needs dt/tau < 2: the creep step of decade 0 diverges from there
-on; this function computes whatever the arithmetic gives. Errors are
-ToolboxValueError or ToolboxTypeError with the toolbox's identifier in
-their `identifier` attribute (README, Errors).
+on; this function computes whatever the arithmetic gives.
 
-Example
--------
+Examples
+--------
 One play operator (threshold 1 V) and one decade of one creep element
 (dead zone 0.1 V, tau = 2 s), stepped once by 0.5 s:
 
@@ -264,29 +287,41 @@ times the sum of creep element k over the decades.
 
 Parameters
 ----------
-n_samples : number, the samples to compensate (a count).
-dt, tau : float, the time step and decade 0's time constant in seconds.
-r : array, n_play play thresholds in input units (V for a piezo stage).
-a : array, n_creep creep dead zones in input units (read when n_dec >= 1).
-w : array, n_play + 1 weights in output units per input unit: w[0] the
-    linear gain, w[i+1] play operator i's.
-c : array, n_creep creep weights in output units per input unit.
-n_dec, n_play, n_creep : numbers, the model's counts.
-state : array, the present state (M = n_play + n_dec*n_creep elements, laid
-    out as sim_log_creep's columns); never written.
-y : array, n_samples desired outputs in output units (e.g. um).
-out_state : optional float64 array (C-contiguous, writeable) with as many
-    elements as state, which receives the new state instead of a new array;
-    it may be state itself, for compensation in place.
+n_samples : number
+    The samples to compensate (a count).
+dt, tau : float
+    The time step and decade 0's time constant in seconds.
+r : array
+    n_play play thresholds in input units (V for a piezo stage).
+a : array
+    n_creep creep dead zones in input units (read when n_dec >= 1).
+w : array
+    n_play + 1 weights in output units per input unit: w[0] the linear
+    gain, w[i+1] play operator i's.
+c : array
+    n_creep creep weights in output units per input unit.
+n_dec, n_play, n_creep : numbers
+    The model's counts.
+state : array
+    The present state (M = n_play + n_dec*n_creep elements, laid out as
+    sim_log_creep's columns); never written.
+y : array
+    n_samples desired outputs in output units (e.g. um).
+out_state : float64 array, optional
+    C-contiguous, writeable, with as many elements as state, which
+    receives the new state instead of a new array; it may be state itself,
+    for compensation in place.
 
 Returns
 -------
-u : ndarray (n_samples,), the inputs in input units.
-new_state : the state after the last sample, in state's shape (out_state
-    where given); passing it on continues the sequence to the bit.
+u : ndarray (n_samples,)
+    The inputs in input units.
+new_state : ndarray
+    The state after the last sample, in state's shape (out_state where
+    given); passing it on continues the sequence to the bit.
 
-Example
--------
+Examples
+--------
 One play operator (threshold 1 V, weight 1) and no creep: a desired
 output of 3 needs the input 2, in this call and the next.
 
@@ -311,18 +346,22 @@ inv_log_creep's to the bit.
 
 Parameters
 ----------
-As inv_log_creep, and
-u_min, u_max : float, the input range in input units (neither NaN,
-    u_min <= u_max; either may be infinite).
+n_samples, dt, r, a, w, c, n_dec, tau, n_play, n_creep, state, y, out_state
+    As for inv_log_creep.
+u_min, u_max : float
+    The input range in input units (neither NaN, u_min <= u_max; either
+    may be infinite).
 
 Returns
 -------
-u : ndarray (n_samples,), the inputs in input units, within the range.
-new_state : the state after the last sample, in state's shape (out_state
-    where given).
+u : ndarray (n_samples,)
+    The inputs in input units, within the range.
+new_state : ndarray
+    The state after the last sample, in state's shape (out_state where
+    given).
 
-Example
--------
+Examples
+--------
 One play operator (threshold 1 V, weight 1) and no creep, within 0 to
 2.5 V: the output 3 needs 2 V; 5 would need 3 V, so the input stops at
 2.5 V and the operator follows it to 1.5 V.
@@ -342,24 +381,32 @@ dz/dt = c*sgn(u - z)*(|u - z|/r)**p with c = b/(p - 1).
 
 Parameters
 ----------
-n_samples : number, the columns of X (a count).
-dt : float, the Euler time step in seconds.
-r : array, n_play play thresholds in input units (V for a piezo stage).
-b : float, the creep coefficient in input units per second (the drift
-    factor c = b/(p - 1)).
-p : float, the creep exponent (dimensionless).
-n_play : number, the count of play operators.
-x0 : array, n_play initial states in input units.
-u : array, at least n_samples - 1 inputs in input units.
+n_samples : number
+    The columns of X (a count).
+dt : float
+    The Euler time step in seconds.
+r : array
+    n_play play thresholds in input units (V for a piezo stage).
+b : float
+    The creep coefficient in input units per second (the drift factor
+    c = b/(p - 1)).
+p : float
+    The creep exponent (dimensionless).
+n_play : number
+    The count of play operators.
+x0 : array
+    n_play initial states in input units.
+u : array
+    At least n_samples - 1 inputs in input units.
 
 Returns
 -------
-X : ndarray (n_play, n_samples), float64, Fortran order. Column j holds the
-    play outputs for u[j]; the last column the states after the drift of
-    the step before.
+X : ndarray (n_play, n_samples), float64, Fortran order
+    Column j holds the play outputs for u[j]; the last column the states
+    after the drift of the step before.
 
-Example
--------
+Examples
+--------
 One operator (threshold 1 V) at 0 V, input 1 V: only the drift moves the
 state, by dt*b/(p - 1) = 0.1*0.5/1:
 
@@ -379,26 +426,37 @@ and drift step with that input.
 
 Parameters
 ----------
-n_samples : number, the samples to compensate (a count).
-dt : float, the time step in seconds.
-r : array, n_play play thresholds in input units (V for a piezo stage).
-w : array, n_play + 1 weights in output units per input unit (w[0] the
-    linear gain).
-b, p : float, the creep coefficient (input units per second) and exponent.
-n_play : number, the count of play operators.
-z : array, the n_play present states in input units; never written.
-y : array, n_samples desired outputs in output units.
-out_state : optional float64 array (C-contiguous, writeable) with as many
-    elements as z, which receives the new state; it may be z itself.
+n_samples : number
+    The samples to compensate (a count).
+dt : float
+    The time step in seconds.
+r : array
+    n_play play thresholds in input units (V for a piezo stage).
+w : array
+    n_play + 1 weights in output units per input unit (w[0] the linear
+    gain).
+b, p : float
+    The creep coefficient (input units per second) and exponent.
+n_play : number
+    The count of play operators.
+z : array
+    The n_play present states in input units; never written.
+y : array
+    n_samples desired outputs in output units.
+out_state : float64 array, optional
+    C-contiguous, writeable, with as many elements as z, which receives
+    the new state; it may be z itself.
 
 Returns
 -------
-u : ndarray (n_samples,), the inputs in input units.
-new_z : the states after the last sample, in z's shape (out_state where
+u : ndarray (n_samples,)
+    The inputs in input units.
+new_z : ndarray
+    The states after the last sample, in z's shape (out_state where
     given).
 
-Example
--------
+Examples
+--------
 One operator (threshold 1 V, weight 1) without drift (b = 0): a desired
 output of 3 needs the input 2.
 
@@ -419,12 +477,22 @@ to the bit.
 
 Parameters
 ----------
-As inv_pow_creep, and
-u_min, u_max : float, the input range in input units (neither NaN,
-    u_min <= u_max; either may be infinite).
+n_samples, dt, r, w, b, p, n_play, z, y, out_state
+    As for inv_pow_creep.
+u_min, u_max : float
+    The input range in input units (neither NaN, u_min <= u_max; either
+    may be infinite).
 
-Example
+Returns
 -------
+u : ndarray (n_samples,)
+    The inputs in input units, clamped to [u_min, u_max].
+new_z : ndarray
+    The states after the last sample, in z's shape (out_state where
+    given).
+
+Examples
+--------
 >>> import creeptoolbox as ct
 >>> ct.inv_pow_creep_limited(2, 0.1, [1.0], [1.0, 1.0], 0.0, 2.0, 1, [0.0], [3.0, 5.0], 0.0, 2.5)
 (array([2. , 2.5]), array([1.5]))
@@ -441,34 +509,41 @@ affine on each simplex; evaluated at P points.
 
 Parameters
 ----------
-breakpoints : (n, K) array: row i holds the counts[i] + 1 finite, strictly
-    increasing breakpoints of dimension i in its first columns (in the
-    units of the coordinates); K is at least max(counts) + 1. A 1-D array
-    is one row.
-counts : (n,) or (n, 1) array of interval counts, integers from 0 on; n is
-    its number of rows (a (1, n) array is one dimension).
-values : (M, Q) array: row g holds the outputs at the vertex with grid
-    coordinates (g_0, ..., g_{n-1}), g = g_0 + (counts[0] + 1)*(g_1 + ...):
-    dimension 0 varies fastest, as in values_grid.reshape(-1, Q, order="F")
-    of an array values_grid[g_0, ..., g_{n-1}, q]. M >= prod(counts + 1).
-    A 1-D array is one column (Q = 1).
-lower, upper : arrays of n bounds, within the breakpoints' range.
-points : (n, P) array, one point per column; for an array xi of shape
-    (P, n), one point per row, pass xi.T. A 1-D array is one row.
+breakpoints : (n, K) array
+    Row i holds the counts[i] + 1 finite, strictly increasing breakpoints
+    of dimension i in its first columns (in the units of the coordinates);
+    K is at least max(counts) + 1. A 1-D array is one row.
+counts : (n,) or (n, 1) array
+    Interval counts, integers from 0 on; n is its number of rows (a (1, n)
+    array is one dimension).
+values : (M, Q) array
+    Row g holds the outputs at the vertex with grid coordinates
+    (g_0, ..., g_{n-1}), g = g_0 + (counts[0] + 1)*(g_1 + ...): dimension
+    0 varies fastest, as in values_grid.reshape(-1, Q, order="F") of an
+    array values_grid[g_0, ..., g_{n-1}, q]. M >= prod(counts + 1). A 1-D
+    array is one column (Q = 1).
+lower, upper : arrays
+    n bounds each, within the breakpoints' range.
+points : (n, P) array
+    One point per column; for an array xi of shape (P, n), one point per
+    row, pass xi.T. A 1-D array is one row.
 
 Returns
 -------
-Y : ndarray (Q, P), float64, Fortran order: Y[:, p] is the function at point
-    p (Y.T is (P, Q) in C order). A point with a coordinate below lower or
-    above upper (the bounds are inside), with a NaN coordinate or one
-    outside the breakpoints gets 1e99 in every output.
+Y : ndarray (Q, P), float64, Fortran order
+    Y[:, p] is the function at point p (Y.T is (P, Q) in C order). A point
+    with a coordinate below lower or above upper (the bounds are inside),
+    with a NaN coordinate or one outside the breakpoints gets 1e99 in
+    every output.
 
+Notes
+-----
 The matrices are read column by column: a Fortran-ordered float64 array
 (as xi.T of a C-ordered xi) is used in place, any other is copied once
 into Fortran order.
 
-Example
--------
+Examples
+--------
 f(x, y) = x + 2y + xy on one unit cell, split into two triangles:
 
 >>> import creeptoolbox as ct
@@ -489,19 +564,22 @@ points.
 
 Parameters
 ----------
-breakpoints, counts, lower, upper, points : as for simplex_interp (the
-    breakpoints, bounds and points in the units of the coordinates).
+breakpoints, counts, lower, upper, points
+    As for simplex_interp (the breakpoints, bounds and points in the units
+    of the coordinates).
 
 Returns
 -------
-vertices : ndarray (n + 1, P) of int64, Fortran order: vertices[k, p] is
-    the row of simplex_interp's values (from 0) holding vertex k of point
-    p's simplex; -1 for a point out of domain (where simplex_interp gives
-    1e99).
-weights : ndarray (n + 1, P) of float64, Fortran order: the weight of that
-    vertex (dimensionless), from 0 to 1, the weights of a point adding up to 1 (to
-    rounding); NaN for a point out of domain.
+vertices : ndarray (n + 1, P) of int64, Fortran order
+    vertices[k, p] is the row of simplex_interp's values (from 0) holding
+    vertex k of point p's simplex; -1 for a point out of domain (where
+    simplex_interp gives 1e99).
+weights : ndarray (n + 1, P) of float64, Fortran order
+    The weight of that vertex (dimensionless), from 0 to 1, the weights of
+    a point adding up to 1 (to rounding); NaN for a point out of domain.
 
+Notes
+-----
 The vertices come in the order simplex_interp sums them: the lower corner
 of the point's cell first, each next one a breakpoint up in the dimension
 with the next largest normalised coordinate. A vertex of weight exactly 0
@@ -510,8 +588,8 @@ Summing weights[k, p] * values[vertices[k, p], :] over k in this order,
 from +0 and leaving out the weights of 0, gives simplex_interp's
 Y[:, p] to the last bit.
 
-Example
--------
+Examples
+--------
 The point (0.5, 0.25) of the unit cell lies in the triangle of the
 vertices (0, 0), (1, 0) and (1, 1), rows 0, 1 and 3:
 

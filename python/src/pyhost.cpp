@@ -376,6 +376,9 @@ void Call::run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes)
 
 py::object Call::matrixResult(int k)
 {
+    // A result the gateway did not create (a command without results, as
+    // fitEngine's 'delete') is None.
+    if (!results_[k]) return py::none();
     const mxArray &r = *results_[k];
     const py::ssize_t itemsize = py::ssize_t(sizeof(double));
     return py::array(py::dtype::of<double>(), {py::ssize_t(r.m), py::ssize_t(r.n)},

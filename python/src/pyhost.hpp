@@ -101,9 +101,9 @@ public:
     // module's own, renamed like every other.
     void run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes = true);
 
-    // Result k as an (m, n) array in column-major order, as a 1-D array of
-    // its elements, or (the state) in the shape of the argument at
-    // position statePosition.
+    // Result k as an (m, n) array in column-major order (None where the
+    // gateway created none), as a 1-D array of its elements, or (the state)
+    // in the shape of the argument at position statePosition.
     pybind11::object matrixResult(int k);
     // Result k, a matrix of 1-based indices held as doubles, as 0-based
     // int64 indices (a 0 becomes -1).

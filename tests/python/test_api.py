@@ -12,10 +12,13 @@ import pytest
 import creeptoolbox as ct
 import creeptoolbox._core
 import creeptoolbox._fits
+import creeptoolbox._simplexfit
+import creeptoolbox._simplexmap
 from conftest import bits
 
 
-@pytest.mark.parametrize("module", [creeptoolbox._core, creeptoolbox._fits])
+@pytest.mark.parametrize("module", [creeptoolbox._core, creeptoolbox._fits, creeptoolbox._simplexfit,
+                                    creeptoolbox._simplexmap])
 def test_docstring_examples(module):
     finder = doctest.DocTestFinder()
     runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
@@ -315,3 +318,18 @@ def test_a_broadcast_input_is_copied_no_further_than_the_module_reads():
                                            np.ones(3))[0])
     assert bits(X) == bits(ct.sim_log_creep(4, 1e-3, [1.0], [0.0], 1, 0.01, 1, 1, np.zeros(2), np.full(3, 2.0)))
     assert bits(z) == bits(ct.inv_pow_creep(3, 1e-3, [1.0], [1.0, 0.5], 0.5, 2.0, 1, np.zeros(1), np.ones(3))[0])
+
+
+def test_a_fit_stopped_by_its_progress_callback_raises_the_callbacks_error():
+    """A fit whose caller's callback raises ends its job (a command without
+    results, which comes back as None) and passes the error on."""
+    job, _ = ct._core.fit_engine("logCreep", np.sin(np.arange(1000.0)), np.arange(1000.0), 1e-3, results=2)
+    assert ct._core.fit_engine("delete", job) == (None,)
+
+    def stop(share):
+        raise KeyboardInterrupt
+
+    rng = np.random.default_rng(4)
+    u = np.cumsum(rng.normal(0, 0.05, 300_000))
+    with pytest.raises(KeyboardInterrupt):
+        ct.fit_creep(u, 0.5 * u + rng.normal(0, 1e-3, u.size), 1e-3, progress=stop)
