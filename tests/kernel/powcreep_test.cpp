@@ -110,8 +110,11 @@ TEST(PowCreepKernel, ReadsOnlyTheInitialStateForOneSample)
 
 TEST(PowCreepKernel, NoOperatorsTakeNoSteps)
 {
-    // Would run for ages if the empty steps were taken one by one.
-    powcreep::eulerC(std::numeric_limits<count_t>::max(), 0.1, nullptr, 1.0, 2.0, 0, nullptr, nullptr, nullptr);
+    // Would run for ages if the empty steps were taken one by one; with no
+    // rows it reads no input (null) and writes nothing.
+    std::vector<double> out(4, -7.5);
+    powcreep::eulerC(std::numeric_limits<count_t>::max(), 0.1, nullptr, 1.0, 2.0, 0, nullptr, nullptr, out.data());
+    EXPECT_TRUE(sameBits(out, std::vector<double>(4, -7.5)));
 }
 
 TEST(PowCreepKernel, MatchesReferenceOverGridOfSizes)

@@ -77,7 +77,9 @@ TEST_F(SimLogCreep, ReadsOnlyTheArraysTheCountsNeed)
     }
 }
 
-TEST_F(SimLogCreep, TopOfCountRangeIsAccepted)
+// The largest count passes the count check: the refusal that follows is
+// the length check's, which it reaches.
+TEST_F(SimLogCreep, TopOfCountRangeReachesTheLengthCheck)
 {
     std::vector<Array> args = example();
     args[IN_NDEC] = scalar(0);
