@@ -229,59 +229,44 @@ static const Change kPowChanges[] = {
 
 /* Every set-up call for the changed model gives the expected status, and
  * one refused leaves the memory and the object pointer as they were. */
-static void checkLogChange(const Change *change, int withoutCreep)
+/* A change of the valid models of one family (the log-creep one, without
+ * creep elements where withoutCreep is set): the memory queries and the
+ * set-ups give its status, and a refusal leaves *bytes, the objects and the
+ * memory as they were. */
+static void checkChange(const Change *change, int powerCreep, int withoutCreep)
 {
     Models m;
     validModels(&m);
     if (withoutCreep) m.log.nCreep = 0;
     apply(&m, change);
+    const char *family = powerCreep ? "power-creep" : "log-creep";
     char what[200];
     size_t bytes = 12345;
-    snprintf(what, sizeof what, "log-creep, %s: compensator memory", change->label);
-    checkStatus(creep_log_compensator_memory(&m.log, &bytes), change->expected, what);
-    snprintf(what, sizeof what, "log-creep, %s: simulator memory", change->label);
-    checkStatus(creep_log_simulator_memory(&m.log, &bytes), change->expected, what);
+    snprintf(what, sizeof what, "%s, %s: compensator memory", family, change->label);
+    checkStatus(powerCreep ? creep_pow_compensator_memory(&m.pow, &bytes)
+                           : creep_log_compensator_memory(&m.log, &bytes),
+                change->expected, what);
+    snprintf(what, sizeof what, "%s, %s: simulator memory", family, change->label);
+    checkStatus(powerCreep ? creep_pow_simulator_memory(&m.pow, &bytes) : creep_log_simulator_memory(&m.log, &bytes),
+                change->expected, what);
     if (change->expected != CREEP_OK) {
-        snprintf(what, sizeof what, "log-creep, %s: bytes unchanged", change->label);
+        snprintf(what, sizeof what, "%s, %s: bytes unchanged", family, change->label);
         check(bytes == 12345, what);
     }
     memset(memoryA, 0xA5, sizeof memoryA);
     memcpy(memoryB, memoryA, sizeof memoryA);
     creep_compensator *compensator = NULL;
     creep_simulator *simulator = NULL;
-    snprintf(what, sizeof what, "log-creep, %s: compensator set-up", change->label);
-    checkStatus(creep_log_compensator_init(memoryA, sizeof memoryA, &m.log, NULL, &compensator), change->expected,
-                what);
-    snprintf(what, sizeof what, "log-creep, %s: simulator set-up", change->label);
-    checkStatus(creep_log_simulator_init(memoryA, sizeof memoryA, &m.log, NULL, &simulator), change->expected, what);
+    snprintf(what, sizeof what, "%s, %s: compensator set-up", family, change->label);
+    checkStatus(powerCreep ? creep_pow_compensator_init(memoryA, sizeof memoryA, &m.pow, NULL, &compensator)
+                           : creep_log_compensator_init(memoryA, sizeof memoryA, &m.log, NULL, &compensator),
+                change->expected, what);
+    snprintf(what, sizeof what, "%s, %s: simulator set-up", family, change->label);
+    checkStatus(powerCreep ? creep_pow_simulator_init(memoryA, sizeof memoryA, &m.pow, NULL, &simulator)
+                           : creep_log_simulator_init(memoryA, sizeof memoryA, &m.log, NULL, &simulator),
+                change->expected, what);
     if (change->expected != CREEP_OK) {
-        snprintf(what, sizeof what, "log-creep, %s: nothing written", change->label);
-        check(compensator == NULL && simulator == NULL && memcmp(memoryA, memoryB, sizeof memoryA) == 0, what);
-    }
-}
-
-static void checkPowChange(const Change *change)
-{
-    Models m;
-    validModels(&m);
-    apply(&m, change);
-    char what[200];
-    size_t bytes = 12345;
-    snprintf(what, sizeof what, "power-creep, %s: compensator memory", change->label);
-    checkStatus(creep_pow_compensator_memory(&m.pow, &bytes), change->expected, what);
-    snprintf(what, sizeof what, "power-creep, %s: simulator memory", change->label);
-    checkStatus(creep_pow_simulator_memory(&m.pow, &bytes), change->expected, what);
-    memset(memoryA, 0xA5, sizeof memoryA);
-    memcpy(memoryB, memoryA, sizeof memoryA);
-    creep_compensator *compensator = NULL;
-    creep_simulator *simulator = NULL;
-    snprintf(what, sizeof what, "power-creep, %s: compensator set-up", change->label);
-    checkStatus(creep_pow_compensator_init(memoryA, sizeof memoryA, &m.pow, NULL, &compensator), change->expected,
-                what);
-    snprintf(what, sizeof what, "power-creep, %s: simulator set-up", change->label);
-    checkStatus(creep_pow_simulator_init(memoryA, sizeof memoryA, &m.pow, NULL, &simulator), change->expected, what);
-    if (change->expected != CREEP_OK) {
-        snprintf(what, sizeof what, "power-creep, %s: nothing written", change->label);
+        snprintf(what, sizeof what, "%s, %s: nothing written", family, change->label);
         check(compensator == NULL && simulator == NULL && memcmp(memoryA, memoryB, sizeof memoryA) == 0, what);
     }
 }
@@ -550,10 +535,10 @@ static void sameBitsSimulating(RandomModel *m, int powerCreep, int trial)
 int main(void)
 {
     workedExamples();
-    for (size_t i = 0; i < sizeof kLogChanges / sizeof kLogChanges[0]; ++i) checkLogChange(&kLogChanges[i], 0);
+    for (size_t i = 0; i < sizeof kLogChanges / sizeof kLogChanges[0]; ++i) checkChange(&kLogChanges[i], 0, 0);
     for (size_t i = 0; i < sizeof kLogWithoutCreep / sizeof kLogWithoutCreep[0]; ++i)
-        checkLogChange(&kLogWithoutCreep[i], 1);
-    for (size_t i = 0; i < sizeof kPowChanges / sizeof kPowChanges[0]; ++i) checkPowChange(&kPowChanges[i]);
+        checkChange(&kLogWithoutCreep[i], 0, 1);
+    for (size_t i = 0; i < sizeof kPowChanges / sizeof kPowChanges[0]; ++i) checkChange(&kPowChanges[i], 1, 0);
     checkCalls();
     seed = 20261227;
     for (int trial = 0; trial < 100; ++trial)
