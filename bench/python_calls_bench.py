@@ -26,7 +26,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
-from peers import machine
+from peers import best_of, machine
 
 ROUNDS = 5
 
@@ -55,15 +55,6 @@ def per_call_ns(call, calls=20000):
     return best
 
 
-def best_seconds(call, rounds=ROUNDS):
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
-        call()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 def stream_seconds(points, q, threads):
     """The points read and a fresh (P, q) result written, on threads."""
     n, count = points.shape
@@ -81,7 +72,7 @@ def stream_seconds(points, q, threads):
         with ThreadPoolExecutor(threads) as pool:
             list(pool.map(part, range(threads)))
 
-    return best_seconds(run)
+    return best_of(run)
 
 
 def main():
@@ -121,12 +112,12 @@ def main():
         call = lambda: ct.simplex_interp(grid, np.full(n, k), vertex_values, np.zeros(n), np.ones(n), many)
         cap = os.environ.get("CREEP_THREADS")
         os.environ["CREEP_THREADS"] = "1"
-        one = best_seconds(call)
+        one = best_of(call)
         reference = call()
         os.environ.pop("CREEP_THREADS")
         if not np.array_equal(call(), reference):
             sys.exit("simplex_interp on all processors differs from one thread")
-        every = best_seconds(call)
+        every = best_of(call)
         if cap is not None:
             os.environ["CREEP_THREADS"] = cap
         stream = stream_seconds(many, 4, os.cpu_count())

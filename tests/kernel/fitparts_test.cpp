@@ -3,23 +3,14 @@
 // many, with and without cross-validation.
 #include "powcreepfit.hpp"
 #include "bits.hpp"
+#include "environment.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdlib.h>
 #include <vector>
 
 namespace {
-
-void setThreads(const char *value)
-{
-#ifdef _WIN32
-    _putenv_s("CREEP_THREADS", value ? value : "");
-#else
-    value ? setenv("CREEP_THREADS", value, 1) : unsetenv("CREEP_THREADS");
-#endif
-}
 
 // A record of a stage that is not the model: a decaying sweep through
 // three thresholds with a slow lag for creep, and deterministic noise.
@@ -59,12 +50,12 @@ fitting::PowCreepResult fit(bool crossValidate)
 TEST(FitParts, ThePowerCreepSearchGivesTheSameResultOnAnyNumberOfThreads)
 {
     for (bool crossValidate : {false, true}) {
-        setThreads("1");
+        setCreepThreads("1");
         const fitting::PowCreepResult one = fit(crossValidate);
         ASSERT_TRUE(one.status.ok());
         ASSERT_GT(one.evaluations, 30); // the grid, then the search
         for (const char *threads : {"2", "7", static_cast<const char *>(nullptr)}) {
-            setThreads(threads);
+            setCreepThreads(threads);
             const fitting::PowCreepResult many = fit(crossValidate);
             SCOPED_TRACE(testing::Message()
                          << "CREEP_THREADS " << (threads ? threads : "unset") << ", cross-validated " << crossValidate);
@@ -78,7 +69,7 @@ TEST(FitParts, ThePowerCreepSearchGivesTheSameResultOnAnyNumberOfThreads)
             EXPECT_EQ(many.evaluations, one.evaluations);
         }
     }
-    setThreads(nullptr);
+    setCreepThreads(nullptr);
 }
 
 } // namespace

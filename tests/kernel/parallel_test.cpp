@@ -4,6 +4,7 @@
 // processors and the cap CREEP_THREADS sets.
 #include "simplex_grid.hpp"
 #include "bits.hpp"
+#include "environment.hpp"
 
 #include <atomic>
 #include <random>
@@ -90,15 +91,6 @@ TEST(SimplexParts, RunPartsRunsEachPartOnce)
     }
 }
 
-void setThreads(const char *value)
-{
-#ifdef _WIN32
-    _putenv_s("CREEP_THREADS", value ? value : "");
-#else
-    value ? setenv("CREEP_THREADS", value, 1) : unsetenv("CREEP_THREADS");
-#endif
-}
-
 TEST(SimplexParts, TheProcessorsAndCreepThreadsCapTheParts)
 {
     const int32_t processors = parallel::processorCount();
@@ -123,11 +115,11 @@ TEST(SimplexParts, TheProcessorsAndCreepThreadsCapTheParts)
         {nullptr, 0, 1},
     };
     for (const auto &c : cases) {
-        setThreads(c.env);
+        setCreepThreads(c.env);
         EXPECT_EQ(parallel::partsFor(c.items, minimum), c.parts)
             << "CREEP_THREADS " << (c.env ? c.env : "unset") << ", " << c.items << " items";
     }
-    setThreads(nullptr);
+    setCreepThreads(nullptr);
     EXPECT_GE(processors, 1);
 }
 

@@ -3,6 +3,7 @@
 // zero-dimensional calls, scratch released, and the argument checks of its
 // own beyond the shared gateway contract.
 #include "bits.hpp"
+#include "environment.hpp"
 #include "moduletest.hpp"
 
 #include <cmath>
@@ -126,11 +127,7 @@ TEST_F(SimplexInterp, LargeCallsGiveTheSameBitsOnAnyNumberOfThreads)
         X[2 * p + 1] = 5 + double(p % 997) * (20.0 / 997);
     }
     const auto evaluateWith = [&](const char *threads) {
-#ifdef _WIN32
-        _putenv_s("CREEP_THREADS", threads ? threads : "");
-#else
-        threads ? setenv("CREEP_THREADS", threads, 1) : unsetenv("CREEP_THREADS");
-#endif
+        setCreepThreads(threads);
         return evaluate(example(X), 2, P);
     };
     const std::vector<double> one = evaluateWith("1");
