@@ -121,9 +121,14 @@ inline std::vector<double> combine(const Grid &g, const Simplices &s)
 }
 
 inline const Variant kVariants[] = {
-    {simplex::Path::baseline, false}, {simplex::Path::baseline, true},     {simplex::Path::lanes, false},
-    {simplex::Path::lanes, true},     {simplex::Path::baseline, false, 3}, {simplex::Path::lanes, true, 5},
-    {simplex::Path::lanes, false, 2},
+    {simplex::Path::baseline, false},
+    {simplex::Path::baseline, true},
+    {simplex::Path::lanes, false},
+    {simplex::Path::lanes, true},
+    // Small calls in parts, some of them empty: each part is a thread, which
+    // Wine starts slowly, so one such variant here; parallel_test.cpp splits
+    // large calls every way.
+    {simplex::Path::lanes, true, 5},
 };
 
 inline std::string variantLabel(const Variant &v)
