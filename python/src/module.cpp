@@ -208,7 +208,7 @@ py::tuple fitEngine(py::args args, int results)
         else
             call.matrix(int(i), args[i], Vector::row);
     }
-    call.run(pyhost_fitEngine, results, int(args.size()), false);
+    call.run(pyhost_fitEngine, results, int(args.size()), false, true);
     py::tuple out(results);
     for (int k = 0; k < results; ++k) out[size_t(k)] = call.matrixResult(k);
     return out;

@@ -115,11 +115,13 @@ void Call::refuse(mxArray &a, Kind kind, const std::string &description)
 // gateway's type check to report.
 bool Call::convertible(mxArray &a, py::handle value)
 {
-    if (isSparseMatrix(value)) {
+    // A NumPy array, the common case, needs no conversion to be one.
+    const bool isArray = npy::get().PyArray_Check_(value.ptr());
+    if (!isArray && isSparseMatrix(value)) {
         refuse(a, Kind::sparse, "a sparse matrix (" + typeName(value) + "); pass it as a dense array");
         return false;
     }
-    const py::array array = asArray(value);
+    const py::array array = isArray ? py::reinterpret_borrow<py::array>(value) : asArray(value);
     if (!array) {
         refuse(a, Kind::other, "a " + typeName(value) + ", which is not an array of numbers");
         return false;
@@ -176,15 +178,19 @@ void Call::scalar(int position, py::handle value)
 static void deferLayout(mxArray &a, const py::array &given, int layout)
 {
     const int needed = npy::NPY_ARRAY_ALIGNED_ | layout;
-    const bool usable = given.dtype().kind() == 'f' && given.dtype().itemsize() == 8 &&
-                        py::bool_(given.dtype().attr("isnative")) && (given.flags() & needed) == needed;
+    const py::dtype type = given.dtype();
+    // Native byte order: '=', or this machine's spelled out.
+    const char order = type.byteorder();
+    const char native = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? '<' : '>';
+    const bool usable = type.kind() == 'f' && type.itemsize() == 8 && (order == '=' || order == native) &&
+                        (given.flags() & needed) == needed;
     a.owner = given;
     a.data = usable ? static_cast<double *>(const_cast<void *>(given.data())) : nullptr;
     a.pendingLayout = usable ? 0 : layout;
 }
 
-// Called by the gateways, which run without the GIL (Call::run): what
-// touches Python takes it back for its while.
+// Called by the gateways, which may run without the GIL (Call::run): what
+// touches Python takes it (back) for its while.
 void materialize(mxArray &a)
 {
     if (!a.pendingLayout) return;
@@ -200,7 +206,7 @@ void Call::flat(int position, py::handle value, size_t readsAtMost)
     mxArray &a = args_[position];
     if (!convertible(a, value)) return;
     py::array given = py::reinterpret_borrow<py::array>(a.owner);
-    a.shape = given.attr("shape");
+    a.given = given;
     deferLayout(a, given, npy::NPY_ARRAY_C_CONTIGUOUS_);
     // A broadcast or strided array far longer than the module reads: only
     // the part it reads, in C order, is taken (a longer one counts as
@@ -353,20 +359,28 @@ void Call::raise(const ModuleError &e, bool renamedTypes) const
     raisePython(e.identifier, pythonMessage(e, renamedTypes));
 }
 
-void Call::run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes)
+void Call::run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes, bool mayRunLong)
 {
     const mxArray *prhs[kMaxArguments];
-    for (int i = 0; i < nrhs; ++i) prhs[i] = &args_[i];
+    size_t elements = 0;
+    for (int i = 0; i < nrhs; ++i) {
+        prhs[i] = &args_[i];
+        elements += args_[i].m * args_[i].n;
+    }
     struct Current {
         Call *previous;
         explicit Current(Call *call) : previous(current) { current = call; }
         ~Current() { current = previous; }
     } inProgress(this);
     try {
-        // The arguments are held by this call, so the gateway runs without
-        // the GIL and other threads run Python (or other calls) meanwhile.
-        const py::gil_scoped_release unlocked;
-        gateway(nlhs, results_, nrhs, prhs);
+        // The arguments are held by this call, so the gateway may run without
+        // the GIL while other threads run Python (or other calls).
+        if (mayRunLong || elements >= kReleaseElements) {
+            const py::gil_scoped_release unlocked;
+            gateway(nlhs, results_, nrhs, prhs);
+        } else {
+            gateway(nlhs, results_, nrhs, prhs);
+        }
     } catch (const ModuleError &e) {
         raise(e, renamedTypes);
     }
@@ -402,7 +416,10 @@ py::object Call::vectorResult(int k)
 py::object Call::stateResult(int k, int statePosition)
 {
     if (stateTarget_) return stateTarget_;
-    return results_[k]->owner.attr("reshape")(args_[statePosition].shape);
+    // The result is 1-D already; a state given in another shape gets its own.
+    const py::array given = py::reinterpret_borrow<py::array>(args_[statePosition].given);
+    if (given.ndim() == 1) return results_[k]->owner;
+    return results_[k]->owner.attr("reshape")(given.attr("shape"));
 }
 
 } // namespace pyhost

@@ -52,7 +52,7 @@ struct mxArray_tag {
     pybind11::object owner;  // the NumPy array that holds data
     int pendingLayout = 0;   // nonzero: owner still needs a copy in this NumPy layout, made when data is read
     std::string description; // what an argument of another kind is, for its message; a text's characters
-    pybind11::object shape;  // the shape of the NumPy array an argument came as
+    pybind11::object given;  // the NumPy array an argument came as, whose shape a state result takes
 };
 
 namespace pyhost {
@@ -99,7 +99,12 @@ public:
     // raised as a Python exception. With renamedTypes, a type error names
     // the argument as Python passed it; without, its message is the
     // module's own, renamed like every other.
-    void run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes = true);
+    // The gateway runs without the GIL where its work may take a while: a
+    // call of at least kReleaseElements argument elements, or always where
+    // mayRunLong (the fits' jobs); letting the GIL go and taking it back
+    // costs more than a small call does.
+    void run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes = true, bool mayRunLong = false);
+    static constexpr size_t kReleaseElements = 256;
 
     // Result k as an (m, n) array in column-major order (None where the
     // gateway created none), as a 1-D array of its elements, or (the state)
