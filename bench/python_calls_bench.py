@@ -8,7 +8,8 @@ Prints as Markdown tables:
   - thread scaling: the throughput of 1, 2, 4 and 8 threads, each making
     the same calls (simplex_interp at 10^6 random points, n = 3, 20^3,
     Q = 4, points in place; sim_log_creep, M = 50, N = 10^5), against one
-    thread; the results of every thread are checked to be those of one call,
+    thread, with CREEP_THREADS=1 so that a call runs on its own thread
+    alone; the results of every thread are checked to be those of one call,
     bit for bit. The compiled calls run without the GIL.
   - simplex_interp on all the processors: 10^7 random points, n = 2 (200^2)
     and n = 3 (50^3), Q = 4, with CREEP_THREADS=1 and without a cap,
@@ -93,6 +94,8 @@ def main():
                                         n_play, n_creep, np.zeros(50), u)
     print("| work | threads | calls/s | against one thread |")
     print("|---|---|---|---|")
+    cap = os.environ.get("CREEP_THREADS")
+    os.environ["CREEP_THREADS"] = "1"
     for name, call in (("simplex_interp, 10^6 points, n = 3, Q = 4", interp),
                        ("sim_log_creep, M = 50, N = 10^5", simulate)):
         reference = call()
@@ -101,6 +104,10 @@ def main():
         for threads in (1, 2, 4, 8):
             rate = max(throughput(call, threads, calls, reference) for _ in range(3))
             print("| %s | %d | %.1f | %.2f× |" % (name, threads, rate, rate / one))
+    if cap is None:
+        del os.environ["CREEP_THREADS"]
+    else:
+        os.environ["CREEP_THREADS"] = cap
 
     print("\n| simplex_interp, 10^7 points, Q = 4 | one thread (s) | all %d processors (s) | speed-up | stream of "
           "the bytes, %d threads (s) | against the stream |" % (os.cpu_count(), os.cpu_count()))
@@ -110,7 +117,6 @@ def main():
         vertex_values = np.asfortranarray(rng.standard_normal(((k + 1) ** n, 4)))
         many = np.asfortranarray(rng.random((n, 10**7)))
         call = lambda: ct.simplex_interp(grid, np.full(n, k), vertex_values, np.zeros(n), np.ones(n), many)
-        cap = os.environ.get("CREEP_THREADS")
         os.environ["CREEP_THREADS"] = "1"
         one = best_of(call)
         reference = call()
