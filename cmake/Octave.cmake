@@ -17,7 +17,8 @@ endif()
 foreach(var CFLAGS CXXFLAGS)
   execute_process(COMMAND ${TOOLBOX_MKOCTFILE} -p ${var}
     OUTPUT_VARIABLE octave_${var} OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(octave_${var} "${octave_${var}} -ffp-contract=off -fno-fast-math")
+  list(JOIN TOOLBOX_FP_FLAGS " " fp_flags)
+  set(octave_${var} "${octave_${var}} ${fp_flags}")
 endforeach()
 
 set(octave_modules)

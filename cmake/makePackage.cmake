@@ -18,7 +18,7 @@
 #           help files (src/help/), and Eigen's headers in
 #           src/third_party/eigen3.
 # MANIFEST, written by Packages.cmake, gives the toolbox's name (that of
-# its Octave package) and names the modules, their files and
+# its Octave package) and the floating-point flags, and names the modules, their files and
 # sources, and the help files. An archive newer than everything it is made
 # of is left as it is.
 include(${MANIFEST})
@@ -195,7 +195,7 @@ else()
 MKOCTFILE ?= mkoctfile
 ARCH_DIR := ../inst/$(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE)-$(shell $(MKOCTFILE) -p API_VERSION)
 # Octave's own flags, with every product and sum rounded on its own.
-FP_FLAGS = -ffp-contract=off -fno-fast-math
+FP_FLAGS = <fp-flags>
 export CFLAGS := $(shell $(MKOCTFILE) -p CFLAGS) $(FP_FLAGS)
 export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) $(FP_FLAGS)
 ]=])
@@ -220,6 +220,7 @@ export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) $(FP_FLAGS)
   list(JOIN outputs " " outputs)
   string(APPEND makefile "OUTPUTS = ${outputs}\n\nall: $(OUTPUTS)\n${rules}\n"
     "clean:\n\trm -f $(OUTPUTS)\n\n.PHONY: all clean\n")
+  string(REPLACE "<fp-flags>" "${FP_FLAGS}" makefile "${makefile}")
   file(WRITE ${stage}/src/Makefile "${makefile}")
   set(tar_args cfz ${ARCHIVE} --format=gnutar)
 endif()
