@@ -215,45 +215,43 @@ private:
     // its own derivative. Allocates nothing: it may run on a thread.
     void passPoint(Point &q, size_t n, double *row) const
     {
-        {
-            for (size_t j = position_; j < position_ + n; ++j) {
-                const double v = p_.u[j] * su_;
-                double gh = 0.0, gp = 0.0;
-                for (int k = 0; k < nPlay_; ++k) {
-                    const size_t i = size_t(k);
-                    const double r = rScaled_[i], z = q.z[i];
-                    const double moved = play::forwardUpdate<double>(z, r, v);
-                    const double d = v - moved;
-                    const double base = (d >= 0.0 ? d : moved - v) / r;
-                    // pow(1, p) is 1 exactly: the base of a dragged operator
-                    // often is.
-                    const double power = base == 1.0 ? 1.0 : pow(base, q.p);
-                    const double drift = power * q.h;
-                    q.z[i] = d >= 0.0 ? drift + moved : moved - drift;
-                    row[1 + i] = moved;
-                    if (sensitive_) {
-                        const bool held = moved == z;
-                        const double sh = held ? q.dh[i] : 0.0, sp = held ? q.dp[i] : 0.0;
-                        gh = gh + lagged_[1 + i] * sh;
-                        gp = gp + lagged_[1 + i] * sp;
-                        const double sign = d >= 0.0 ? 1.0 : -1.0;
-                        const double carry = base > 0.0 ? 1.0 - q.h * (q.p * power / base) / r : 1.0;
-                        q.dh[i] = sh * carry + sign * power;
-                        const double logBase = base > 0.0 && base != 1.0 ? log(base) : 0.0;
-                        q.dp[i] = sp * carry + sign * q.h * power * logBase;
-                    }
-                }
-                if (j < p_.skip) continue;
-                row[0] = v;
-                size_t col = size_t(1 + nPlay_);
-                if (p_.offset) row[col++] = 1.0;
+        for (size_t j = position_; j < position_ + n; ++j) {
+            const double v = p_.u[j] * su_;
+            double gh = 0.0, gp = 0.0;
+            for (int k = 0; k < nPlay_; ++k) {
+                const size_t i = size_t(k);
+                const double r = rScaled_[i], z = q.z[i];
+                const double moved = play::forwardUpdate<double>(z, r, v);
+                const double d = v - moved;
+                const double base = (d >= 0.0 ? d : moved - v) / r;
+                // pow(1, p) is 1 exactly: the base of a dragged operator
+                // often is.
+                const double power = base == 1.0 ? 1.0 : pow(base, q.p);
+                const double drift = power * q.h;
+                q.z[i] = d >= 0.0 ? drift + moved : moved - drift;
+                row[1 + i] = moved;
                 if (sensitive_) {
-                    row[col++] = gh;
-                    row[col++] = gp;
+                    const bool held = moved == z;
+                    const double sh = held ? q.dh[i] : 0.0, sp = held ? q.dp[i] : 0.0;
+                    gh = gh + lagged_[1 + i] * sh;
+                    gp = gp + lagged_[1 + i] * sp;
+                    const double sign = d >= 0.0 ? 1.0 : -1.0;
+                    const double carry = base > 0.0 ? 1.0 - q.h * (q.p * power / base) / r : 1.0;
+                    q.dh[i] = sh * carry + sign * power;
+                    const double logBase = base > 0.0 && base != 1.0 ? log(base) : 0.0;
+                    q.dp[i] = sp * carry + sign * q.h * power * logBase;
                 }
-                row[col] = p_.y[j] * sy_;
-                q.factor.add(row);
             }
+            if (j < p_.skip) continue;
+            row[0] = v;
+            size_t col = size_t(1 + nPlay_);
+            if (p_.offset) row[col++] = 1.0;
+            if (sensitive_) {
+                row[col++] = gh;
+                row[col++] = gp;
+            }
+            row[col] = p_.y[j] * sy_;
+            q.factor.add(row);
         }
     }
 

@@ -34,7 +34,7 @@ inline int32_t processorCount()
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? int32_t(online < kMaxParts ? online : kMaxParts) : 1;
+    return online > 0 && online < INT32_MAX ? int32_t(online) : 1;
 #endif
 }
 

@@ -165,11 +165,15 @@ def _step(dt, fields, label="Argument 3 (dt)"):
     return number
 
 
+def _require_samples(shape, label):
+    if len(shape) != 1:
+        raise ToolboxValueError("%s must be a 1-D array of samples; it has shape %s." % (label, shape),
+                                "MyToolbox:arg:shape")
+
+
 def _samples(value, label):
     samples = _doubles(value, label)
-    if samples.ndim != 1:
-        raise ToolboxValueError("%s must be a 1-D array of samples; it has shape %s." % (label, samples.shape),
-                                "MyToolbox:arg:shape")
+    _require_samples(samples.shape, label)
     return samples
 
 
@@ -213,14 +217,20 @@ def _output(f, u, dt, start):
     return _output_map(f, y + f.offset, True), np.array(X[:, -1])
 
 
+def _compensator(f, dt, limits):
+    """The compiled compensator of the model and its arguments before the
+    state: compensate(n, *model, state, y, *limits)."""
+    if f.family == "log":
+        return (_core.inv_log_creep_limited if limits else _core.inv_log_creep,
+                (dt, f.r, f.a, f.w, f.c, f.n_dec, f.tau, f.n_play, f.n_creep))
+    return _core.inv_pow_creep_limited if limits else _core.inv_pow_creep, (dt, f.r, f.w, f.b, f.p, f.n_play)
+
+
 def _compensation(f, yd, dt, start, limits):
     """The compensator's inputs for yd from start, and the state after them."""
     y = _output_map(f, yd, False) - f.offset
-    if f.family == "log":
-        compensate = _core.inv_log_creep_limited if limits else _core.inv_log_creep
-        return compensate(y.size, dt, f.r, f.a, f.w, f.c, f.n_dec, f.tau, f.n_play, f.n_creep, start, y, *limits)
-    compensate = _core.inv_pow_creep_limited if limits else _core.inv_pow_creep
-    return compensate(y.size, dt, f.r, f.w, f.b, f.p, f.n_play, start, y, *limits)
+    compensate, model = _compensator(f, dt, limits)
+    return compensate(y.size, *model, start, y, *limits)
 
 
 def _dask_array(value):
@@ -238,9 +248,7 @@ def _in_blocks(run, samples, start, label):
     import dask
     import dask.array as da
 
-    if samples.ndim != 1:
-        raise ToolboxValueError("%s must be a 1-D array of samples; it has shape %s." % (label, samples.shape),
-                                "MyToolbox:arg:shape")
+    _require_samples(samples.shape, label)
     if any(math.isnan(n) for n in samples.chunks[0]):
         samples = samples.compute_chunk_sizes()
     step = dask.delayed(run, nout=2, pure=True)
@@ -772,18 +780,13 @@ class Compensator:
         labels = _COMPENSATE_LABELS
         f = _model_fields(model, labels["model"])
         self._fields = f
-        self._dt = _step(dt, f, labels["dt"])
+        step = _step(dt, f, labels["dt"])
         limits = () if u_range is None else _range(u_range, labels["range"])
         self._rest = np.zeros(f.state_length)
         self._rest.flags.writeable = False
         # The compiled compensator and its arguments around the state and yd,
         # bound once.
-        if f.family == "log":
-            self._compensate = _core.inv_log_creep_limited if limits else _core.inv_log_creep
-            self._model = (self._dt, f.r, f.a, f.w, f.c, f.n_dec, f.tau, f.n_play, f.n_creep)
-        else:
-            self._compensate = _core.inv_pow_creep_limited if limits else _core.inv_pow_creep
-            self._model = (self._dt, f.r, f.w, f.b, f.p, f.n_play)
+        self._compensate, self._model = _compensator(f, step, limits)
         self._limits = limits
 
     @property

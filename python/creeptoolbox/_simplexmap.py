@@ -80,10 +80,11 @@ class SimplexMap:
         if isinstance(breakpoints, np.ndarray) and breakpoints.ndim == 1:
             breakpoints = [breakpoints]
         try:
-            rows = [_doubles(b, "Argument breakpoints[%d]" % i) for i, b in enumerate(breakpoints)]
+            given = list(breakpoints)
         except TypeError:
             raise ToolboxTypeError("Argument breakpoints must be a sequence of n 1-D arrays, one per dimension; it is "
                                    "a %s." % type(breakpoints).__name__, "MyToolbox:arg:type") from None
+        rows = [_doubles(b, "Argument breakpoints[%d]" % i) for i, b in enumerate(given)]
         for i, row in enumerate(rows):
             if row.ndim != 1 or row.size == 0:
                 raise ToolboxValueError("Argument breakpoints[%d] must be a 1-D array of at least one breakpoint; it "
