@@ -4,8 +4,9 @@
 # platform's file name. No exceptions, RTTI or guarded statics, and the C
 # driver links it, so that no module needs the C++ runtime (a module over
 # the standard containers takes the little it needs from
-# gateway/cxxruntime.hpp). INCLUDE_DIRS are searched after the gateway's and
-# the source's folders. The target's TOOLBOX_NEEDED property
+# gateway/cxxruntime.hpp). INCLUDE_DIRS are searched after the argument
+# frame's (gateway/), the binary contract's (linkage/), the kernels' and the
+# source's folders. The target's TOOLBOX_NEEDED property
 # lists the libraries its file must need, in order, for the contract tests;
 # the global property TOOLBOX_MODULES lists every module.
 #
@@ -21,6 +22,7 @@
 # counts are signed 32-bit (count_t) and results are created through
 # mxCreateDoubleMatrix_700.
 set(TOOLBOX_GATEWAY_DIR ${CMAKE_CURRENT_LIST_DIR}/../gateway)
+set(TOOLBOX_LINKAGE_DIR ${CMAKE_CURRENT_LIST_DIR}/../linkage)
 
 # Modules are C++ sources linked by the C driver; without this CMake would
 # append the C++ runtime to their link line.
@@ -65,7 +67,8 @@ function(toolbox_add_module name)
     toolbox_windows_name(${name} file)
   endif()
   add_library(${name} MODULE ${MOD_SOURCE})
-  target_include_directories(${name} PRIVATE ${TOOLBOX_GATEWAY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${MOD_INCLUDE_DIRS})
+  target_include_directories(${name} PRIVATE ${TOOLBOX_GATEWAY_DIR} ${TOOLBOX_LINKAGE_DIR} ${TOOLBOX_KERNEL_DIR}
+    ${CMAKE_CURRENT_SOURCE_DIR} ${MOD_INCLUDE_DIRS})
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
@@ -81,18 +84,18 @@ function(toolbox_add_module name)
     # The .def file limits the exports to mexFunction; the linker names the
     # export directory after the output file. Imports follow link order:
     # libmex before libmx, then the toolchain's runtime.
-    target_sources(${name} PRIVATE ${TOOLBOX_GATEWAY_DIR}/mexFunction.def)
+    target_sources(${name} PRIVATE ${TOOLBOX_LINKAGE_DIR}/mexFunction.def)
     target_compile_definitions(${name} PRIVATE MX_COMPAT_32)
     target_link_libraries(${name} PRIVATE toolbox::mex toolbox::mx)
     set(needed libmex.dll libmx.dll KERNEL32.dll msvcrt.dll)
   else()
-    target_sources(${name} PRIVATE ${TOOLBOX_GATEWAY_DIR}/c_mexapi_version.c)
+    target_sources(${name} PRIVATE ${TOOLBOX_LINKAGE_DIR}/c_mexapi_version.c)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON SKIP_BUILD_RPATH ON)
     # --no-as-needed keeps every listed library, in order, also where the
     # compiler defaults to --as-needed (Ubuntu); libpthread.so.0 is named
     # explicitly because a plain -lpthread adds nothing on current glibc.
     target_link_options(${name} PRIVATE
-      -Wl,--version-script=${TOOLBOX_GATEWAY_DIR}/mexFunction.map -Wl,--no-as-needed)
+      -Wl,--version-script=${TOOLBOX_LINKAGE_DIR}/mexFunction.map -Wl,--no-as-needed)
     set(libs toolbox::mx toolbox::mex)
     set(needed libmx.so libmex.so)
     if(NOT MOD_WITHOUT_LIBM)

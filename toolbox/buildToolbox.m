@@ -34,7 +34,8 @@ if ~exist(outDir, 'dir')
 end
 
 % One row per module: name, source and the folders it includes from
-% beyond its own and the gateway's. The Windows file names come from
+% beyond its own, the argument frame's, the binary contract's and the
+% kernels'. The Windows file names come from
 % windowsNames.txt beside this file.
 modules = {
     'simLogCreep',        'hysteresis/simLogCreep.cpp',        {}
@@ -45,10 +46,11 @@ modules = {
     'invPowCreepLimited', 'hysteresis/invPowCreepLimited.cpp', {}
     'simplexInterp',      'simplicial/simplexInterp.cpp',      {}
     'simplexWeights',     'simplicial/simplexWeights.cpp',     {}
-    'fitEngine',          'fitting/fitEngine.cpp',             {'hysteresis', 'simplicial', eigenFolder(root)}
+    'fitEngine',          'fitting/fitEngine.cpp',             {'simplicial', eigenFolder(root)}
     };
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-gatewayDir = fullfile(root, 'gateway');
+linkageDir = fullfile(root, 'linkage');
+shared = cellfun(@(d) ['-I' fullfile(root, d)], {'gateway', 'linkage', 'kernels'}, 'UniformOutput', false);
 flags = '-ffp-contract=off -fno-fast-math';
 if isOctave
     % mkoctfile takes its compiler flags from the environment.
@@ -66,11 +68,11 @@ for m = 1:size(modules, 1)
         fprintf('%s: no source %s in this checkout, skipped\n', name, modules{m, 2});
         continue
     end
-    includes = [{['-I' gatewayDir], ['-I' fileparts(source)]}, ...
+    includes = [shared, {['-I' fileparts(source)]}, ...
         cellfun(@(d) ['-I' inRoot(root, d)], modules{m, 3}, 'UniformOutput', false)];
     if isOctave
         mex(includes{:}, '-o', fullfile(outDir, [name '.mex']), source, ...
-            fullfile(gatewayDir, 'c_mexapi_version.c'));
+            fullfile(linkageDir, 'c_mexapi_version.c'));
     else
         matlabBuild(name, windowsName(toolboxDir, name), source, includes, outDir, flags);
     end
