@@ -164,8 +164,8 @@ Work simLogCreepKernel(const LogModel &m, size_t N)
         Data{ramp(m.nPlay, 0.5), ramp(m.nCreep, 0.02), std::vector<double>(m.M(), 0.0), triangle(N)});
     return {[d, m, N] {
                 std::vector<double> &out = reusedResult(m.M() * N);
-                logcreep::eulerC(count_t(N), kLogDt, d->r.data(), d->a.data(), m.nDec, kLogTau, m.nPlay, m.nCreep,
-                                 d->x0.data(), d->u.data(), out.data());
+                logcreep::simulateStates(count_t(N), kLogDt, d->r.data(), d->a.data(), m.nDec, kLogTau, m.nPlay,
+                                         m.nCreep, d->x0.data(), d->u.data(), out.data());
                 benchmark::DoNotOptimize(out.data());
             },
             double(N)};

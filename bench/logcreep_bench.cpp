@@ -38,11 +38,11 @@ void simulate(benchmark::State &state)
     std::vector<double> x0(M, 0.0), out(M * N);
     for (auto _ : state) {
         if (state.range(0) < 0)
-            reference::logcreep::eulerC(N, dt, m.r.data(), m.a.data(), nDec, tau, nPlay, nCreep, x0.data(), m.u.data(),
-                                        out.data());
+            reference::logcreep::simulateStates(N, dt, m.r.data(), m.a.data(), nDec, tau, nPlay, nCreep, x0.data(),
+                                                m.u.data(), out.data());
         else
-            logcreep::eulerC(N, dt, m.r.data(), m.a.data(), nDec, tau, nPlay, nCreep, x0.data(), m.u.data(), out.data(),
-                             kPaths[state.range(0)]);
+            logcreep::simulateStates(N, dt, m.r.data(), m.a.data(), nDec, tau, nPlay, nCreep, x0.data(), m.u.data(),
+                                     out.data(), kPaths[state.range(0)]);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetLabel(state.range(0) < 0 ? "reference" : kPathNames[state.range(0)]);

@@ -24,8 +24,8 @@ std::vector<double> simulatorPowBases(const PowModel &m, const std::vector<doubl
 {
     std::vector<double> bases, out(m.r.size() * u.size());
     recorded = &bases;
-    reference::powcreep::eulerC(count_t(u.size()), m.dt, m.r.data(), m.b, m.p, count_t(m.r.size()), x0.data(), u.data(),
-                                out.data());
+    reference::powcreep::simulateStates(count_t(u.size()), m.dt, m.r.data(), m.b, m.p, count_t(m.r.size()), x0.data(),
+                                        u.data(), out.data());
     recorded = nullptr;
     return bases;
 }

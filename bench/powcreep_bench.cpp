@@ -39,10 +39,10 @@ void simulatePowCreep(benchmark::State &state)
     std::vector<double> out(m.nPlay * N);
     for (auto _ : state) {
         if (state.range(0) < 0)
-            reference::powcreep::eulerC(N, kDt, m.r.data(), kB, kP, m.nPlay, x0.data(), m.u.data(), out.data());
+            reference::powcreep::simulateStates(N, kDt, m.r.data(), kB, kP, m.nPlay, x0.data(), m.u.data(), out.data());
         else
-            powcreep::eulerC(N, kDt, m.r.data(), kB, kP, m.nPlay, x0.data(), m.u.data(), out.data(),
-                             kPaths[state.range(0)]);
+            powcreep::simulateStates(N, kDt, m.r.data(), kB, kP, m.nPlay, x0.data(), m.u.data(), out.data(),
+                                     kPaths[state.range(0)]);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetLabel(state.range(0) < 0 ? "reference" : kPathNames[state.range(0)]);

@@ -31,8 +31,8 @@ int main()
     std::vector<double> input = drive;
     input.push_back(0.0);
     std::vector<double> X(M * (N + 1));
-    logcreep::eulerC(N + 1, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep, std::vector<double>(M, 0.0).data(),
-                     input.data(), X.data());
+    logcreep::simulateStates(N + 1, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep,
+                             std::vector<double>(M, 0.0).data(), input.data(), X.data());
     double worst = 0.0;
     std::printf("  time   desired     drive  position\n");
     for (int j = 0; j < N; ++j) {

@@ -29,5 +29,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *u = arrayArgument(args, IN_U, steps ? N - 1 : 0, "N - 1");
 
     double *out = createResult(plhs, M, N);
-    if (N >= 1) logcreep::eulerC(N, dt, r, a, logcreep::creepDecades(nDec, nCreep), tau, nPlay, nCreep, x0, u, out);
+    if (N >= 1)
+        logcreep::simulateStates(N, dt, r, a, logcreep::creepDecades(nDec, nCreep), tau, nPlay, nCreep, x0, u, out);
 }

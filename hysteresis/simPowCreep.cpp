@@ -29,5 +29,5 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const double *u = arrayArgument(args, IN_U, steps && nPlay >= 1 ? N - 1 : 0, "N - 1");
 
     double *out = createResult(plhs, nPlay, N);
-    if (N >= 1) powcreep::eulerC(N, dt, r, b, p, nPlay, x0, u, out);
+    if (N >= 1) powcreep::simulateStates(N, dt, r, b, p, nPlay, x0, u, out);
 }

@@ -158,9 +158,9 @@ struct Simulator {
 // Simulates N samples into out (M rows, N columns, column-major; N >= 1).
 // Column j pairs the play states after input u[j] with the creep states
 // before step j; the last column repeats the play states of the one before.
-inline void eulerC(count_t N, double dt, const double *r, const double *a, count_t nDec, double tau, count_t nPlay,
-                   count_t nCreep, const double *x0, const double *u, double *out,
-                   simd::Path path = simd::fastestPath())
+inline void simulateStates(count_t N, double dt, const double *r, const double *a, count_t nDec, double tau,
+                           count_t nPlay, count_t nCreep, const double *x0, const double *u, double *out,
+                           simd::Path path = simd::fastestPath())
 {
     simd::run<Simulator>(path, N, dt, r, a, nDec, tau, nPlay, nCreep, x0, u, out);
 }
@@ -217,7 +217,7 @@ struct CreepSum {
 // The n steps of a state in place driven by u[0] ... u[n-1], with the
 // constants of all creep rows prepared (simulatorRowConstants from row 0).
 // When states is given, column j of it (M rows) receives what column j of
-// eulerC holds: the state the model output for u[j] is formed from, the
+// simulateStates holds: the state the model output for u[j] is formed from, the
 // play states after u[j] and the creep states before the step. When y is
 // given, y[j] receives that output, (w[0]*u[j] + P) + C, P summing
 // w[i+1]*z[i] over the play states and C the creep sum of the compensator

@@ -112,7 +112,7 @@ struct Simulator {
 
 // The n steps of the states z in place driven by u[0] ... u[n-1], step
 // being dt*c. When states is given, column j of it (nPlay rows) receives
-// what column j of eulerC holds: the play outputs for u[j]. When y is given,
+// what column j of simulateStates holds: the play outputs for u[j]. When y is given,
 // y[j] receives the model output for u[j], w[0]*u[j] + P, P summing
 // w[k+1]*z' over those outputs from +0.0 in increasing k.
 template <class V>
@@ -137,8 +137,8 @@ struct SimulatorSteps {
 // Simulates N samples into out (nPlay rows, N columns, column-major;
 // N >= 1). Column j holds the play outputs for u[j] (j <= N-2); the last
 // column holds the states drifted by step N-2, so u[N-1] is never read.
-inline void eulerC(count_t N, double dt, const double *r, double b, double p, count_t nPlay, const double *x0,
-                   const double *u, double *out, simd::Path path = simd::fastestPath())
+inline void simulateStates(count_t N, double dt, const double *r, double b, double p, count_t nPlay, const double *x0,
+                           const double *u, double *out, simd::Path path = simd::fastestPath())
 {
     simd::run<Simulator>(path, N, dt, r, b, p, nPlay, x0, u, out);
 }

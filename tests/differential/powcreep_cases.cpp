@@ -139,9 +139,9 @@ Replayed replaySimPowCreep(std::vector<Argument> &args)
     const count_t N = countOf(args[SIM_N]), nPlay = countOf(args[SIM_NPLAY]);
     Replayed out{size_t(nPlay), size_t(N), std::vector<double>(size_t(nPlay) * size_t(N))};
     if (N >= 1)
-        powcreep::eulerC(N, args[SIM_DT].values[0], args[SIM_R].values.data(), args[SIM_B].values[0],
-                         args[SIM_P].values[0], nPlay, args[SIM_X0].values.data(), args[SIM_U].values.data(),
-                         out.result.data());
+        powcreep::simulateStates(N, args[SIM_DT].values[0], args[SIM_R].values.data(), args[SIM_B].values[0],
+                                 args[SIM_P].values[0], nPlay, args[SIM_X0].values.data(), args[SIM_U].values.data(),
+                                 out.result.data());
     return out;
 }
 

@@ -89,8 +89,8 @@ TEST(LogCreepCompensator, CreepStepRoundsDifferentlyFromTheSimulator)
     std::vector<double> state = {0, 0};
     const std::vector<double> u = compensateAll(m, state, {0.3});
     std::vector<double> simulated(4);
-    logcreep::eulerC(2, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, 0, 1, std::vector<double>{0, 0}.data(), u.data(),
-                     simulated.data());
+    logcreep::simulateStates(2, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, 0, 1, std::vector<double>{0, 0}.data(),
+                             u.data(), simulated.data());
     EXPECT_TRUE(sameBits({simulated[3]}, {std::nextafter(0.003, 1.0)}));
     EXPECT_TRUE(sameBits({state[1]}, {0.003}));
 }
@@ -152,8 +152,8 @@ TEST(LogCreepCompensator, SimulatingTheComputedInputsGivesTheDesiredOutputs)
         std::vector<double> X(m.stateLength() * (n + 1));
         std::vector<double> input = u;
         input.push_back(0.0);
-        logcreep::eulerC(n + 1, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(), input.data(),
-                         X.data());
+        logcreep::simulateStates(n + 1, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(),
+                                 input.data(), X.data());
         for (size_t j = 0; j < n; ++j) {
             ++samples;
             if (!sameClasses[j]) continue;

@@ -22,8 +22,8 @@ struct Model {
 std::vector<double> simulate(const Model &m, count_t N, const std::vector<double> &x0, const std::vector<double> &u)
 {
     std::vector<double> out(m.stateLength() * N);
-    logcreep::eulerC(N, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(), u.data(),
-                     out.data());
+    logcreep::simulateStates(N, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(), u.data(),
+                             out.data());
     return out;
 }
 

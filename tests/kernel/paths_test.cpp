@@ -123,10 +123,10 @@ TEST(KernelPaths, LogCreepSimulatorMatchesTheReference)
             const count_t N = count_t(1 + v.below(12));
             const std::vector<double> x0 = v.many(m.M(), -2.0, 2.0), u = v.many(N, -3.0, 3.0);
             std::vector<double> got(m.M() * N), expected(m.M() * N);
-            logcreep::eulerC(N, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(), u.data(),
-                             got.data(), path);
-            reference::logcreep::eulerC(N, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(),
-                                        u.data(), expected.data());
+            logcreep::simulateStates(N, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep, x0.data(),
+                                     u.data(), got.data(), path);
+            reference::logcreep::simulateStates(N, m.dt, m.r.data(), m.a.data(), m.nDec, m.tau, m.nPlay, m.nCreep,
+                                                x0.data(), u.data(), expected.data());
             ASSERT_TRUE(sameBitsOrNaNs(got, expected)) << "trial " << trial << ": nPlay " << m.nPlay << " nDec "
                                                        << m.nDec << " nCreep " << m.nCreep << " N " << N;
         }
@@ -190,8 +190,9 @@ TEST(KernelPaths, PowCreepSimulatorMatchesTheReference)
             const count_t N = count_t(1 + v.below(10));
             const std::vector<double> x0 = v.many(m.nPlay, -2.0, 2.0), u = v.many(N, -3.0, 3.0);
             std::vector<double> got(m.nPlay * N), expected(m.nPlay * N);
-            powcreep::eulerC(N, m.dt, m.r.data(), m.b, m.p, m.nPlay, x0.data(), u.data(), got.data(), path);
-            reference::powcreep::eulerC(N, m.dt, m.r.data(), m.b, m.p, m.nPlay, x0.data(), u.data(), expected.data());
+            powcreep::simulateStates(N, m.dt, m.r.data(), m.b, m.p, m.nPlay, x0.data(), u.data(), got.data(), path);
+            reference::powcreep::simulateStates(N, m.dt, m.r.data(), m.b, m.p, m.nPlay, x0.data(), u.data(),
+                                                expected.data());
             ASSERT_TRUE(sameBitsOrNaNs(got, expected))
                 << "trial " << trial << ": nPlay " << m.nPlay << " N " << N << " p " << m.p;
         }

@@ -24,7 +24,7 @@ struct Model {
 std::vector<double> simulate(const Model &m, count_t N, const std::vector<double> &x0, const std::vector<double> &u)
 {
     std::vector<double> out(m.nPlay * N);
-    powcreep::eulerC(N, m.dt, m.r.data(), m.b, m.p, m.nPlay, x0.data(), u.data(), out.data());
+    powcreep::simulateStates(N, m.dt, m.r.data(), m.b, m.p, m.nPlay, x0.data(), u.data(), out.data());
     return out;
 }
 
@@ -104,7 +104,7 @@ TEST(PowCreepKernel, ReadsOnlyTheInitialStateForOneSample)
 {
     const double x0[] = {1.0, 2.0};
     double out[2];
-    powcreep::eulerC(1, 0.1, nullptr, 1.0, 2.0, 2, x0, nullptr, out);
+    powcreep::simulateStates(1, 0.1, nullptr, 1.0, 2.0, 2, x0, nullptr, out);
     EXPECT_TRUE(sameBits({out, out + 2}, {1.0, 2.0}));
 }
 
@@ -113,7 +113,8 @@ TEST(PowCreepKernel, NoOperatorsTakeNoSteps)
     // Would run for ages if the empty steps were taken one by one; with no
     // rows it reads no input (null) and writes nothing.
     std::vector<double> out(4, -7.5);
-    powcreep::eulerC(std::numeric_limits<count_t>::max(), 0.1, nullptr, 1.0, 2.0, 0, nullptr, nullptr, out.data());
+    powcreep::simulateStates(std::numeric_limits<count_t>::max(), 0.1, nullptr, 1.0, 2.0, 0, nullptr, nullptr,
+                             out.data());
     EXPECT_TRUE(sameBits(out, std::vector<double>(4, -7.5)));
 }
 
@@ -314,7 +315,7 @@ TEST(PowCreepCompensator, SimulatorReproducesTheDesiredOutputs)
         std::vector<double> u = c.u;
         u.push_back(kNaN); // the last input of a simulation is never applied
         std::vector<double> X((N + 1) * nPlay);
-        powcreep::eulerC(N + 1, dt, r.data(), 0.0, p, nPlay, z0.data(), u.data(), X.data());
+        powcreep::simulateStates(N + 1, dt, r.data(), 0.0, p, nPlay, z0.data(), u.data(), X.data());
 
         for (count_t j = 0; j < N; ++j) {
             ++samples;

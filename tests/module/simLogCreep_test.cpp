@@ -138,8 +138,8 @@ TEST_F(SimLogCreep, AgreesWithTheReferenceOnRandomModels)
             call(rows({{double(N)}, {dt}, r, a, {double(nDec)}, {tau}, {double(nPlay)}, {double(nCreep)}, x0, u}));
         ASSERT_FALSE(o.raised) << o.message;
         std::vector<double> expected(M * N);
-        reference::logcreep::eulerC(N, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep, x0.data(), u.data(),
-                                    expected.data());
+        reference::logcreep::simulateStates(N, dt, r.data(), a.data(), nDec, tau, nPlay, nCreep, x0.data(), u.data(),
+                                            expected.data());
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), expected)) << "trial " << trial;
     }
 }

@@ -95,7 +95,7 @@ TEST_F(SimPowCreep, AgreesWithTheReferenceOnRandomModels)
         const mexhost::Outcome o = call(rows({{double(N)}, {dt}, r, {b}, {p}, {double(nPlay)}, x0, u}));
         ASSERT_FALSE(o.raised) << o.message;
         std::vector<double> expected(nPlay * N);
-        reference::powcreep::eulerC(N, dt, r.data(), b, p, nPlay, x0.data(), u.data(), expected.data());
+        reference::powcreep::simulateStates(N, dt, r.data(), b, p, nPlay, x0.data(), u.data(), expected.data());
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), expected)) << "trial " << trial;
     }
 }

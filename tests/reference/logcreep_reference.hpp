@@ -39,8 +39,8 @@ inline double decadeRate(double d, double tau)
     return 1.0 / (pow(10.0, d) * tau);
 }
 
-inline void eulerC(count_t N, double dt, const double *r, const double *a, count_t nDec, double tau, count_t nPlay,
-                   count_t nCreep, const double *x0, const double *u, double *out)
+inline void simulateStates(count_t N, double dt, const double *r, const double *a, count_t nDec, double tau,
+                           count_t nPlay, count_t nCreep, const double *x0, const double *u, double *out)
 {
     const count_t M = nCreep * nDec + nPlay;
     for (count_t p = 0; p < M; ++p) out[p] = x0[p];

@@ -15,8 +15,8 @@
 namespace reference {
 namespace powcreep {
 
-inline void eulerC(count_t N, double dt, const double *r, double b, double p, count_t nPlay, const double *x0,
-                   const double *u, double *out)
+inline void simulateStates(count_t N, double dt, const double *r, double b, double p, count_t nPlay, const double *x0,
+                           const double *u, double *out)
 {
     const double c = b / (p - 1.0);
     for (count_t k = 0; k < nPlay; ++k) out[k] = x0[k];
