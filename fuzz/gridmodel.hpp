@@ -1,5 +1,5 @@
 // The model of the argument checks the simplicial modules share
-// (simplicial/gridarguments.hpp): the grid, the points and, where a module
+// (gateway/gridarguments.hpp): the grid, the points and, where a module
 // takes them, the vertex values, each at the module's own position.
 #ifndef TOOLBOX_FUZZ_GRIDMODEL_HPP
 #define TOOLBOX_FUZZ_GRIDMODEL_HPP

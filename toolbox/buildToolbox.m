@@ -33,24 +33,17 @@ if ~exist(outDir, 'dir')
     mkdir(outDir);
 end
 
-% One row per module: name, source and the folders it includes from
-% beyond its own, the argument frame's, the binary contract's and the
-% kernels'. The Windows file names come from
-% windowsNames.txt beside this file.
-modules = {
-    'simLogCreep',        'hysteresis/simLogCreep.cpp',        {}
-    'invLogCreep',        'hysteresis/invLogCreep.cpp',        {}
-    'invLogCreepLimited', 'hysteresis/invLogCreepLimited.cpp', {}
-    'simPowCreep',        'hysteresis/simPowCreep.cpp',        {}
-    'invPowCreep',        'hysteresis/invPowCreep.cpp',        {}
-    'invPowCreepLimited', 'hysteresis/invPowCreepLimited.cpp', {}
-    'simplexInterp',      'simplicial/simplexInterp.cpp',      {}
-    'simplexWeights',     'simplicial/simplexWeights.cpp',     {}
-    'fitEngine',          'fitting/fitEngine.cpp',             {'simplicial', eigenFolder(root)}
-    };
+% The modules are the checkout's gateway sources, one per module and named
+% after it: the .cpp files a folder below the root that define mexFunction.
+% Each is compiled with the argument frame (gateway/), the binary contract
+% (linkage/), the kernels (kernels/), its own folder and Eigen, which the
+% fits' kernels use, as in the CMake build. The Windows file names come
+% from windowsNames.txt beside this file.
+sources = moduleSources(root);
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 linkageDir = fullfile(root, 'linkage');
-shared = cellfun(@(d) ['-I' fullfile(root, d)], {'gateway', 'linkage', 'kernels'}, 'UniformOutput', false);
+shared = cellfun(@(d) ['-I' inRoot(root, d)], {'gateway', 'linkage', 'kernels', eigenFolder(root)}, ...
+    'UniformOutput', false);
 flags = '-ffp-contract=off -fno-fast-math';
 if isOctave
     % mkoctfile takes its compiler flags from the environment.
@@ -61,15 +54,10 @@ if isOctave
 end
 
 built = {};
-for m = 1:size(modules, 1)
-    name = modules{m, 1};
-    source = fullfile(root, modules{m, 2});
-    if ~exist(source, 'file')
-        fprintf('%s: no source %s in this checkout, skipped\n', name, modules{m, 2});
-        continue
-    end
-    includes = [shared, {['-I' fileparts(source)]}, ...
-        cellfun(@(d) ['-I' inRoot(root, d)], modules{m, 3}, 'UniformOutput', false)];
+for m = 1:numel(sources)
+    source = sources{m};
+    [folder, name] = fileparts(source);
+    includes = [shared, {['-I' folder]}];
     if isOctave
         mex(includes{:}, '-o', fullfile(outDir, [name '.mex']), source, ...
             fullfile(linkageDir, 'c_mexapi_version.c'));
@@ -93,6 +81,24 @@ if ~isempty(compiler) && ~isempty(strfind(lower(compiler.Manufacturer), 'gnu'))
     args = [args, {['CFLAGS=$CFLAGS ' flags], ['CXXFLAGS=$CXXFLAGS ' flags]}];
 end
 mex(args{:}, source);
+end
+
+function sources = moduleSources(root)
+% The gateway sources below ROOT, in the order of their folders and names.
+sources = {};
+folders = dir(root);
+for f = folders([folders.isdir])'
+    if f.name(1) == '.'
+        continue
+    end
+    files = dir(fullfile(root, f.name, '*.cpp'));
+    for g = files'
+        path = fullfile(root, f.name, g.name);
+        if ~isempty(regexp(fileread(path), '^void mexFunction\(', 'once', 'lineanchors'))
+            sources{end + 1} = path; %#ok<AGROW>
+        end
+    end
+end
 end
 
 function folder = eigenFolder(root)

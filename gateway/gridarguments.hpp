@@ -1,6 +1,6 @@
-// The argument checks the simplicial modules share: the grid (breakpoints
-// B, interval counts N, bounds L and U), the points X and, where a module
-// takes them, the vertex values V, each at the module's own argument
+// The argument checks the simplicial modules and the map fit share: the
+// grid (breakpoints B, interval counts N, bounds L and U), the points X and,
+// where a module takes them, the vertex values V, each at the module's own argument
 // position. Every count, element count and position must stay below 2^31
 // (the kernels' positions are signed 32-bit). The checks run in one fixed
 // order and raise before anything is created.
