@@ -29,6 +29,7 @@
 #include "cxxruntime.hpp"
 #include "gateway.hpp"
 #include "gridarguments.hpp"
+#include "signatures.hpp"
 #include "creepsearch.hpp"
 #include "logcreepfit.hpp"
 #include "mapfit.hpp"
@@ -240,24 +241,24 @@ struct Record {
 // at least 2, and a positive finite sample time.
 Record checkedRecord(const Arguments &args, int nargs)
 {
-    enum { IN_U, IN_Y, IN_DT };
+    namespace in = signature::fitRecord;
     if (nargs < 3) raise(kCallCountId, "At least 3 inputs required; got %d.", nargs);
-    for (int i = IN_U; i <= IN_DT; ++i) checkRealFullDouble(args, i);
-    for (int i = IN_U; i <= IN_Y; ++i) {
+    for (int i = in::U; i <= in::DT; ++i) checkRealFullDouble(args, i);
+    for (int i = in::U; i <= in::Y; ++i) {
         const mxArray *a = args.values[i];
         if (mxGetM(a) > 1 && mxGetN(a) > 1)
             raise(kShapeId, "Argument %d (%s) must be a vector of samples, a row or a column; it is %llu-by-%llu.",
                   i + 1, args.names[i], (unsigned long long)mxGetM(a), (unsigned long long)mxGetN(a));
     }
     Record r;
-    r.N = mxGetNumberOfElements(args.values[IN_U]);
-    const size_t Ny = mxGetNumberOfElements(args.values[IN_Y]);
+    r.N = mxGetNumberOfElements(args.values[in::U]);
+    const size_t Ny = mxGetNumberOfElements(args.values[in::Y]);
     if (r.N != Ny)
         raise(kFitLengthId,
               "Arguments 1 (u) and 2 (y) must hold the same number of samples, one output per input; u holds %llu "
               "and y holds %llu.",
               (unsigned long long)r.N, (unsigned long long)Ny);
-    const mxArray *dt = args.values[IN_DT];
+    const mxArray *dt = args.values[in::DT];
     if (!(mxGetNumberOfElements(dt) == 1 && finitePositive(mxGetPr(dt)[0])))
         raise(kValueId, "Argument 3 (dt) must be a positive finite scalar (the sample time in s); got %s.",
               describe(dt).c_str());
@@ -266,7 +267,7 @@ Record checkedRecord(const Arguments &args, int nargs)
               "Arguments 1 (u) and 2 (y) hold %llu samples; a fit needs more samples than the structure has "
               "weights, and at least 2.",
               (unsigned long long)r.N);
-    for (int i = IN_U; i <= IN_Y; ++i) {
+    for (int i = in::U; i <= in::Y; ++i) {
         const double *v = mxGetPr(args.values[i]);
         for (size_t j = 0; j < r.N; ++j)
             if (!isfinite(v[j]))
@@ -275,8 +276,8 @@ Record checkedRecord(const Arguments &args, int nargs)
                       "fitted; cut it or fill those samples.",
                       i + 1, args.names[i], (unsigned long long)(j + 1), number(v[j]).c_str());
     }
-    r.u = mxGetPr(args.values[IN_U]);
-    r.y = mxGetPr(args.values[IN_Y]);
+    r.u = mxGetPr(args.values[in::U]);
+    r.y = mxGetPr(args.values[in::Y]);
     r.dt = mxGetPr(dt)[0];
     return r;
 }
@@ -763,7 +764,6 @@ fitting::Job *newPowCreepFit(const PowCreepArguments &a)
 
 const char *const kSimplexMapOptions[] = {"weights", "lambda", "holdout", "progress"};
 enum { MAP_WEIGHTS, MAP_LAMBDA, MAP_HOLDOUT, MAP_PROGRESS };
-enum { IN_B, IN_N, IN_L, IN_U, IN_X, IN_Y };
 
 struct SimplexMapArguments {
     gridarguments::Grid g;
@@ -789,13 +789,14 @@ void checkFiniteMatrix(const Arguments &args, int position, size_t rows, size_t 
 
 SimplexMapArguments checkedSimplexMap(const Arguments &args, int nargs)
 {
+    namespace in = signature::simplexMapFit;
     if (nargs < 6) raise(kCallCountId, "At least 6 inputs required; got %d.", nargs);
     SimplexMapArguments a;
     // The grid, the bounds and the points as simplexWeights checks them.
-    for (int i = IN_B; i <= IN_X; ++i) checkRealFullDouble(args, i);
-    a.g = gridarguments::checkedGrid(args, {IN_B, IN_N, -1, IN_L, IN_U, IN_X});
-    checkRealFullDouble(args, IN_Y);
-    const mxArray *Y = args.values[IN_Y];
+    for (int i = in::B; i <= in::X; ++i) checkRealFullDouble(args, i);
+    a.g = gridarguments::checkedGrid(args, {in::B, in::N, -1, in::L, in::U, in::X});
+    checkRealFullDouble(args, in::Y);
+    const mxArray *Y = args.values[in::Y];
     const size_t P = size_t(a.g.P);
     if (mxGetN(Y) != P)
         raise(kFitLengthId,
@@ -804,8 +805,8 @@ SimplexMapArguments checkedSimplexMap(const Arguments &args, int nargs)
               (unsigned long long)P, (unsigned long long)mxGetM(Y), (unsigned long long)mxGetN(Y));
     if (P == 0) raise(kTooShortId, "%s", "Argument 5 (X) holds no points; a fit needs at least one sample.");
     a.Q = mxGetM(Y);
-    checkFiniteMatrix(args, IN_X, size_t(a.g.n), size_t(a.g.n) * P);
-    checkFiniteMatrix(args, IN_Y, a.Q, a.Q * P);
+    checkFiniteMatrix(args, in::X, size_t(a.g.n), size_t(a.g.n) * P);
+    checkFiniteMatrix(args, in::Y, a.Q, a.Q * P);
     a.Y = mxGetPr(Y);
     a.o = options(args.values, nargs, 6, kSimplexMapOptions);
     const Option &weights = a.o[MAP_WEIGHTS], &lambda = a.o[MAP_LAMBDA], &holdout = a.o[MAP_HOLDOUT];
@@ -1245,8 +1246,7 @@ constexpr int kMostResults = 17;
 
 void start(Kind kind, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
-    static const char *const recordNames[] = {"u", "y", "dt"};
-    const Arguments args = {prhs + 1, recordNames};
+    const Arguments args = {prhs + 1, signature::fitRecord::kArguments.names};
     bool progress = true;
     Refusal refusal;
     fitting::Job *job = nullptr;
@@ -1265,8 +1265,8 @@ void start(Kind kind, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]
         progress = a.progress;
         withinMemory([&] { job = newCreepFit(a); });
     } else {
-        static const char *const gridNames[] = {"B", "N", "L", "U", "X", "Y"};
-        const SimplexMapArguments a = checkedSimplexMap({prhs + 1, gridNames}, nrhs - 1);
+        const SimplexMapArguments a =
+            checkedSimplexMap({prhs + 1, signature::simplexMapFit::kArguments.names}, nrhs - 1);
         progress = a.progress;
         withinMemory([&] { job = newSimplexMapFit(a); });
     }

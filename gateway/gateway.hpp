@@ -8,6 +8,7 @@
 
 #include "mex.h"
 #include "counttype.hpp"
+#include "signatures.hpp"
 
 #include <limits>
 #include <math.h>
@@ -82,23 +83,17 @@ inline void checkInputsAtLeast(int nrhs, int requiredInputs)
     if (nrhs < requiredInputs) raise(kCallCountId, "At least %d inputs required; got %d.", requiredInputs, nrhs);
 }
 
-// The arguments of a call that must pass exactly Count of them and ask
-// for one result; names holds one name per argument position.
-template <int Count, size_t NameCount>
-Arguments exactCall(int nlhs, int nrhs, const mxArray *prhs[], const char *const (&names)[NameCount])
+// The arguments of a call of the module with this signature, its call
+// counts checked as the signature says, named as the signature names them.
+template <int ArgumentCount, int ResultCount>
+Arguments callArguments(int nlhs, int nrhs, const mxArray *prhs[],
+                        const signature::Module<ArgumentCount, ResultCount> &module)
 {
-    static_assert(NameCount == Count, "one name per argument position");
-    checkCallCounts(nlhs, nrhs, Count, 1, 1);
-    return {prhs, names};
-}
-
-// The arguments of a call that reads its first Count arguments.
-template <int Count, size_t NameCount>
-Arguments leadingArguments(int nrhs, const mxArray *prhs[], const char *const (&names)[NameCount])
-{
-    static_assert(NameCount == Count, "one name per argument position");
-    checkInputsAtLeast(nrhs, Count);
-    return {prhs, names};
+    if (module.arity == signature::Arity::exact)
+        checkCallCounts(nlhs, nrhs, ArgumentCount, module.minResults, ResultCount);
+    else
+        checkInputsAtLeast(nrhs, ArgumentCount);
+    return {prhs, module.names};
 }
 
 // A scalar or count argument is read as its first element, of any numeric

@@ -8,6 +8,7 @@
 #include "compensatorgateway.hpp"
 #include "gateway.hpp"
 #include "logcreep.hpp"
+#include "signatures.hpp"
 
 struct LogCreepCounts {
     count_t nDec;
@@ -38,46 +39,29 @@ inline LogCreepCounts logCreepCounts(const gateway::Arguments &args, int nDec, i
 inline void logCreepCompensatorGateway(bool limited, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    enum {
-        IN_N,
-        IN_DT,
-        IN_R,
-        IN_A,
-        IN_W,
-        IN_C,
-        IN_NDEC,
-        IN_TAU,
-        IN_NPLAY,
-        IN_NCREEP,
-        IN_STATE,
-        IN_Y,
-        IN_UMIN,
-        IN_UMAX
-    };
-    static const char *const names[] = {"N",   "dt",    "r",      "a",     "w", "c",    "nDec",
-                                        "tau", "nPlay", "nCreep", "state", "y", "uMin", "uMax"};
-    static_assert(sizeof names / sizeof names[0] == IN_UMAX + 1, "one name per argument position");
-    checkCallCounts(nlhs, nrhs, limited ? IN_UMAX + 1 : IN_Y + 1, limited ? 2 : 1, 2);
-    const Arguments args = {prhs, names};
+    // The limited module's positions hold the plain one's.
+    namespace in = signature::invLogCreepLimited;
+    const Arguments args = limited ? callArguments(nlhs, nrhs, prhs, in::kSignature)
+                                   : callArguments(nlhs, nrhs, prhs, signature::invLogCreep::kSignature);
 
-    const count_t N = countArgument(args, IN_N);
-    const double dt = scalarArgument(args, IN_DT);
-    const auto [nDec, tau, nPlay, nCreep, M] = logCreepCounts(args, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP);
+    const count_t N = countArgument(args, in::N);
+    const double dt = scalarArgument(args, in::DT);
+    const auto [nDec, tau, nPlay, nCreep, M] = logCreepCounts(args, in::NDEC, in::TAU, in::NPLAY, in::NCREEP);
     checkIndexable(M, "The state length nPlay + nDec*nCreep");
     const count_t weights = checkedSum(nPlay, 1, "nPlay + 1");
 
     // With no samples nothing is read.
     const bool samples = N >= 1;
-    const double *r = arrayArgument(args, IN_R, samples ? nPlay : 0, "nPlay");
-    const double *a = arrayArgument(args, IN_A, samples && nDec >= 1 ? nCreep : 0, "nCreep");
-    const double *w = arrayArgument(args, IN_W, samples ? weights : 0, "nPlay + 1");
-    const double *c = arrayArgument(args, IN_C, samples ? nCreep : 0, "nCreep");
-    double *state = arrayArgument(args, IN_STATE, samples ? M : 0, "nPlay + nDec*nCreep");
-    const double *y = arrayArgument(args, IN_Y, N, "N");
-    const InputLimits limits = limited ? inputLimits(args, IN_UMIN, IN_UMAX) : InputLimits::none();
+    const double *r = arrayArgument(args, in::R, samples ? nPlay : 0, "nPlay");
+    const double *a = arrayArgument(args, in::A, samples && nDec >= 1 ? nCreep : 0, "nCreep");
+    const double *w = arrayArgument(args, in::W, samples ? weights : 0, "nPlay + 1");
+    const double *c = arrayArgument(args, in::C, samples ? nCreep : 0, "nCreep");
+    double *state = arrayArgument(args, in::STATE, samples ? M : 0, "nPlay + nDec*nCreep");
+    const double *y = arrayArgument(args, in::Y, N, "N");
+    const InputLimits limits = limited ? inputLimits(args, in::UMIN, in::UMAX) : InputLimits::none();
 
     double *u = createResult(plhs, 1, N);
-    double *advanced = stateToAdvance(nlhs, plhs, args, IN_STATE, state);
+    double *advanced = stateToAdvance(nlhs, plhs, args, in::STATE, state);
     logcreep::compensateWithin(limits, N, dt, r, a, w, c, logcreep::creepDecades(nDec, nCreep), tau, nPlay, nCreep,
                                advanced, y, u);
 }

@@ -6,20 +6,18 @@
 #include "mex.h"
 #include "gateway.hpp"
 #include "gridarguments.hpp"
+#include "signatures.hpp"
 #include "simplex.hpp"
 #include "symbolversions.hpp"
 
-namespace {
-enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X, IN_COUNT };
-const char *const kNames[] = {"B", "N", "V", "L", "U", "X"};
-} // namespace
+namespace in = signature::simplexInterp;
 
-void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    const Arguments args = leadingArguments<IN_COUNT>(nrhs, prhs, kNames);
-    for (int i = 0; i < IN_COUNT; ++i) checkRealFullDouble(args, i);
-    const gridarguments::Grid g = gridarguments::checkedGrid(args, {IN_B, IN_N, IN_V, IN_L, IN_U, IN_X});
+    const Arguments args = callArguments(nlhs, nrhs, prhs, in::kSignature);
+    for (int i = 0; i < in::COUNT; ++i) checkRealFullDouble(args, i);
+    const gridarguments::Grid g = gridarguments::checkedGrid(args, {in::B, in::N, in::V, in::L, in::U, in::X});
 
     double *Y = createResult(plhs, count_t(g.Q), count_t(g.P));
     // Nothing to compute for an empty result; without dimensions X may have

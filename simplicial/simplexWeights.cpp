@@ -8,20 +8,18 @@
 #include "mex.h"
 #include "gateway.hpp"
 #include "gridarguments.hpp"
+#include "signatures.hpp"
 #include "simplex.hpp"
 #include "symbolversions.hpp"
 
-namespace {
-enum { IN_B, IN_N, IN_L, IN_U, IN_X, IN_COUNT };
-const char *const kNames[] = {"B", "N", "L", "U", "X"};
-} // namespace
+namespace in = signature::simplexWeights;
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     using namespace gateway;
-    const Arguments args = leadingArguments<IN_COUNT>(nrhs, prhs, kNames);
-    for (int i = 0; i < IN_COUNT; ++i) checkRealFullDouble(args, i);
-    const gridarguments::Grid g = gridarguments::checkedGrid(args, {IN_B, IN_N, -1, IN_L, IN_U, IN_X});
+    const Arguments args = callArguments(nlhs, nrhs, prhs, in::kSignature);
+    for (int i = 0; i < in::COUNT; ++i) checkRealFullDouble(args, i);
+    const gridarguments::Grid g = gridarguments::checkedGrid(args, {in::B, in::N, -1, in::L, in::U, in::X});
 
     const count_t rows = count_t(g.n + 1), P = count_t(g.P);
     double *G = createResult(plhs, rows, P);
