@@ -1293,6 +1293,7 @@ void run(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (!slot) raise(refusal.identifier, "%s", refusal.message.c_str());
     bool done = false;
     fitting::Job *job = slot->job;
+    guardParts();
     const bool failed =
         !withinMemory([&] { done = job->done() || job->advance(fitting::monotonicSeconds() + seconds); });
     const double share = failed ? 0.0 : job->progress();

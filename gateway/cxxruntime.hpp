@@ -9,11 +9,14 @@
 // whatever it had allocated is abandoned, never freed, since containers
 // may be halfway through a change then. Where the build has exceptions
 // (Octave's mkoctfile, the Python extension) the host's runtime is used,
-// and withinMemory catches its bad_alloc.
+// and withinMemory catches its bad_alloc. Parts of a fit that run on
+// threads of their own (parallel.hpp) each run within a boundary of their
+// own once guardParts has been called.
 #ifndef TOOLBOX_CXXRUNTIME_HPP
 #define TOOLBOX_CXXRUNTIME_HPP
 
 #include "mex.h"
+#include "parallel.hpp"
 
 #include <new>
 #include <setjmp.h>
@@ -106,6 +109,20 @@ bool withinMemory(Work &&work)
 }
 
 #endif
+
+// A failed allocation of a part is raised again on the fit's thread once
+// every part has ended, as if it had happened there.
+inline void guardParts()
+{
+    parallel::partGuard = {[](void (*part)(void *), void *context) { return withinMemory([&] { part(context); }); },
+                           [] {
+#if defined(__cpp_exceptions)
+                               throw std::bad_alloc();
+#else
+                               allocationFailed();
+#endif
+                           }};
+}
 
 } // namespace gateway
 

@@ -28,6 +28,7 @@
 #define TOOLBOX_FITTING_CREEPSEARCH_HPP
 
 #include "logcreepfit.hpp"
+#include "parallel.hpp"
 #include "powcreepfit.hpp"
 #include "record.hpp"
 
@@ -182,26 +183,34 @@ inline size_t reversals(const double *u, size_t N, double swing)
     return count;
 }
 
-// fitCreep's whole search: the power-creep fits first (b and p searched
-// on every sample used, the weights then scored on the blocks at them),
-// then the log-creep fit, which scores its candidates on the same blocks
-// and chooses among them and the power-creep ones together. A power-creep
-// candidate counts b and p among its parameters.
+// fitCreep's whole search: the power-creep fits (b and p searched on
+// every sample used, the weights then scored on the blocks at them) side
+// by side with the log-creep fit's pass over the record; then the
+// log-creep fit scores its candidates on the same blocks and chooses among
+// them and the power-creep ones together. A power-creep candidate counts b
+// and p among its parameters.
 class CreepSearch : public Job {
 public:
-    CreepSearch(LogCreepProblem log, std::vector<PowCreepProblem> pows) : log_(std::move(log))
+    // How long the fits run side by side before the search returns to its
+    // host's clock.
+    static constexpr double kSliceSeconds = 0.02;
+
+    CreepSearch(LogCreepProblem log, std::vector<PowCreepProblem> pows)
     {
         for (PowCreepProblem &p : pows) {
             p.crossValidate = true;
             pows_.emplace_back(new PowCreepFit(std::move(p)));
         }
+        // Each power-creep fit's place among the rivals, set once it ends.
+        log.rivals.assign(pows_.size(), Rival{});
+        logFit_.reset(new LogCreepFit(std::move(log)));
     }
 
     double progress() const override
     {
-        const double parts = double(pows_.size()) + 1.0;
-        if (logFit_) return (double(pows_.size()) + logFit_->progress()) / parts;
-        return (double(next_) + (next_ < pows_.size() ? pows_[next_]->progress() : 0.0)) / parts;
+        double done = logFit_->progress();
+        for (const std::unique_ptr<PowCreepFit> &f : pows_) done += f->done() ? 1.0 : f->progress();
+        return done / (double(pows_.size()) + 1.0);
     }
     const LogCreepFit &logFit() const { return *logFit_; }
     const PowCreepFit &powFit(size_t i) const { return *pows_[i]; }
@@ -210,28 +219,39 @@ public:
 protected:
     bool step() override
     {
-        if (next_ < pows_.size()) {
-            if (pows_[next_]->advance(0.0)) ++next_;
-            return false;
-        }
-        if (!logFit_) {
-            for (const std::unique_ptr<PowCreepFit> &f : pows_) {
-                const PowCreepResult &r = f->result();
+        if (passed_) return logFit_->advance(0.0);
+        // Each fit on a thread of its own where the machine and the cap
+        // allow as many, else one after the other: each is its own work.
+        const double deadline = monotonicSeconds() + kSliceSeconds;
+        const int32_t fits = int32_t(pows_.size()) + 1;
+        bool logPassed = false;
+        const auto fit = [&](int32_t k) {
+            PowCreepFit *pow = k < fits - 1 ? pows_[size_t(k)].get() : nullptr;
+            if (!pow)
+                logPassed = logFit_->advancePass(deadline);
+            else if (!pow->done())
+                pow->advance(deadline);
+        };
+        if (parallel::partsFor(fits, 1) == fits)
+            parallel::runParts(fits, fit);
+        else
+            for (int32_t k = 0; k < fits; ++k) fit(k);
+        passed_ = logPassed;
+        for (const std::unique_ptr<PowCreepFit> &f : pows_) passed_ = passed_ && f->done();
+        if (passed_)
+            for (size_t i = 0; i < pows_.size(); ++i) {
+                const PowCreepResult &r = pows_[i]->result();
                 FoldScore score = r.score;
                 if (!r.status.ok()) score = {r.status, INFINITY, INFINITY, {}};
-                log_.rivals.push_back({score, int(r.weights.theta.size()) + 2});
+                logFit_->setRival(i, {score, int(r.weights.theta.size()) + 2});
             }
-            logFit_.reset(new LogCreepFit(std::move(log_)));
-            return false;
-        }
-        return logFit_->advance(0.0);
+        return false;
     }
 
 private:
-    LogCreepProblem log_;
     std::vector<std::unique_ptr<PowCreepFit>> pows_;
-    size_t next_ = 0;
     std::unique_ptr<LogCreepFit> logFit_;
+    bool passed_ = false; // every power-creep fit done and the log-creep pass over
 };
 
 } // namespace fitting

@@ -71,10 +71,13 @@ private:
     // Folds the waiting rows into R: for each column j, the reflection that
     // zeroes the block's column j against R(j, j), applied to the columns
     // after it in R's row j and in the block.
+    // Nothing is written where no row waits, so that threads may read a
+    // folded factor side by side.
     void fold() const
     {
         const int c = columns(), m = pending_;
-        for (int j = 0; j < c && m > 0; ++j) {
+        if (m == 0) return;
+        for (int j = 0; j < c; ++j) {
             double *x = &block_[size_t(j) * blockRows_];
             const double squares = sumOfSquares(x, m);
             if (squares == 0.0) continue;

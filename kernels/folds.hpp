@@ -121,6 +121,17 @@ inline double squaresInY(double squares, double slope)
     return slope > 0.0 ? squares / (slope * slope) : INFINITY;
 }
 
+// Folds the rows that wait in every factor of the folds, so that scores
+// may then read them from several threads at once.
+inline void foldWaitingRows(const std::vector<Fold> &folds)
+{
+    for (const Fold &f : folds) {
+        f.fitPart.triangle();
+        f.heldOut.triangle();
+        for (const RowFactor &s : f.segments) s.triangle();
+    }
+}
+
 // The score of the columns `which` of the folds' factors (the target
 // last), free marking the weights without a sign constraint.
 inline FoldScore foldScore(const std::vector<Fold> &folds, const std::vector<int> &which,

@@ -33,6 +33,7 @@
 #include "logcreep.hpp"
 #include "memory.hpp"
 #include "outputmap.hpp"
+#include "parallel.hpp"
 #include "play.hpp"
 #include "record.hpp"
 #include "weights.hpp"
@@ -114,6 +115,8 @@ struct LogCreepResult {
 class LogCreepFit : public Job {
 public:
     static constexpr size_t kChunk = 4096;
+    // Candidates scored on one thread before another is worth starting.
+    static constexpr int64_t kCandidatesPerPart = 8;
 
     explicit LogCreepFit(LogCreepProblem problem) : p_(std::move(problem))
     {
@@ -201,6 +204,21 @@ public:
     }
 
     double progress() const override { return double(unitsDone_) / double(2 * passChunks_ + 1); }
+
+    // The pass over the record alone, until the clock passes deadline (at
+    // least one chunk) or the pass ends; returns whether it has. A search
+    // whose rivals are fitted meanwhile runs it beside them, and sets them
+    // (setRival) before the fit goes on to score its candidates.
+    bool advancePass(double deadline)
+    {
+        while (position_ < N_) {
+            ++unitsDone_;
+            regressorChunk();
+            if (monotonicSeconds() >= deadline) break;
+        }
+        return position_ >= N_;
+    }
+    void setRival(size_t i, const Rival &rival) { p_.rivals[i] = rival; }
     const LogCreepResult &result() const { return result_; }
     const LogCreepProblem &problem() const { return p_; }
     double inputScale() const { return su_; }
@@ -381,25 +399,33 @@ private:
         int chosen = 0;
         if (C > 1 || !p_.rivals.empty()) {
             const std::vector<Fold> folds = parts();
-            // Every candidate's score, then the rivals'.
-            std::vector<FoldScore> scores;
+            // Every candidate's score, the candidates in parts side by side
+            // (each score its own), then the rivals'.
+            std::vector<FoldScore> scores(static_cast<size_t>(C));
+            const int32_t parts = parallel::partsFor(C, kCandidatesPerPart);
+            foldWaitingRows(folds);
+            const auto score = [&](int32_t k) {
+                for (int32_t c = parallel::partBegin(C, parts, k, 1); c < parallel::partBegin(C, parts, k + 1, 1); ++c)
+                    scores[size_t(c)] = foldScore(folds, candidateColumns(c), freeColumns(c), mapSlopes(c));
+            };
+            parallel::runParts(parts, score);
             std::vector<int> parameters;
             int firstFailure = -1;
             for (int c = 0; c < C; ++c) {
-                scores.push_back(foldScore(folds, candidateColumns(c), freeColumns(c), mapSlopes(c)));
+                const FoldScore &s = scores[size_t(c)];
                 parameters.push_back(p_.candidates[size_t(c)].weights(p_.knots.size()));
                 CandidateResult &k = result_.candidates[size_t(c)];
-                k.status = scores.back().status;
-                k.meanSquare = scores.back().mean;
-                k.meanSquareError = scores.back().spread;
+                k.status = s.status;
+                k.meanSquare = s.mean;
+                k.meanSquareError = s.spread;
                 if (!k.status.ok()) {
                     k.heldOutRms = INFINITY;
                     if (firstFailure < 0) firstFailure = c;
                     continue;
                 }
-                k.heldOutRms = sqrt(scores.back().mean) / sy_;
+                k.heldOutRms = sqrt(s.mean) / sy_;
                 // The RMS's standard error from the mean's, to first order.
-                if (p_.crossValidate) k.heldOutRmsError = scores.back().spread / (2.0 * sqrt(scores.back().mean)) / sy_;
+                if (p_.crossValidate) k.heldOutRmsError = s.spread / (2.0 * sqrt(s.mean)) / sy_;
             }
             for (const Rival &r : p_.rivals) {
                 scores.push_back(r.score);

@@ -3,6 +3,7 @@
 // environment variable CREEP_THREADS), and running them. POSIX threads or
 // the Win32 API, so that a module needs no library beyond the C library and
 // the system's. The parts compute only: they never call into the host.
+// Parts may allocate where the host guards them (partGuard).
 #ifndef TOOLBOX_PARALLEL_HPP
 #define TOOLBOX_PARALLEL_HPP
 
@@ -74,11 +75,40 @@ inline int32_t partBegin(int32_t items, int32_t parts, int32_t part, int32_t gro
     return int32_t(begin - begin % group);
 }
 
+// How a part that allocates keeps a failed allocation to itself: a module
+// without exceptions leaves the failure by a jump, which must not cross
+// threads. A host installs a guard whose run calls part(context) and
+// returns whether it ran whole, and whose failed raises the failure on the
+// calling thread; runParts raises it there once every part has ended.
+// Without a guard (the C library, the tests) parts run bare.
+struct PartGuard {
+    bool (*run)(void (*part)(void *context), void *context);
+    void (*failed)();
+};
+inline PartGuard partGuard = {nullptr, nullptr};
+
 template <typename Part>
 struct Task {
     Part *part;
     int32_t index;
+    bool whole;
 };
+
+template <typename Part>
+void runGuarded(Task<Part> &t)
+{
+    if (!partGuard.run) {
+        (*t.part)(t.index);
+        t.whole = true;
+        return;
+    }
+    t.whole = partGuard.run(
+        [](void *task) {
+            const Task<Part> &u = *static_cast<Task<Part> *>(task);
+            (*u.part)(u.index);
+        },
+        &t);
+}
 
 template <typename Part>
 #ifdef _WIN32
@@ -87,14 +117,14 @@ DWORD WINAPI runTask(void *task)
 void *runTask(void *task)
 #endif
 {
-    const Task<Part> &t = *static_cast<Task<Part> *>(task);
-    (*t.part)(t.index);
+    runGuarded(*static_cast<Task<Part> *>(task));
     return 0;
 }
 
 // Runs part(0) .. part(parts - 1) side by side: each on a thread of its
 // own but the last, which runs on the calling thread, as does a part whose
-// thread cannot be started. Returns when every part has.
+// thread cannot be started. Returns when every part has. One part runs on
+// the calling thread alone, within the host's own guard.
 template <typename Part>
 void runParts(int32_t parts, Part &part)
 {
@@ -104,6 +134,7 @@ void runParts(int32_t parts, Part &part)
     }
     if (parts > kMaxParts) parts = kMaxParts;
     Task<Part> tasks[kMaxParts];
+    for (int32_t k = 0; k < parts; ++k) tasks[k] = {&part, k, false};
 #ifdef _WIN32
     HANDLE threads[kMaxParts] = {};
 #else
@@ -111,16 +142,15 @@ void runParts(int32_t parts, Part &part)
     bool started[kMaxParts] = {};
 #endif
     for (int32_t k = 0; k + 1 < parts; ++k) {
-        tasks[k] = {&part, k};
 #ifdef _WIN32
         threads[k] = CreateThread(nullptr, 0, runTask<Part>, &tasks[k], 0, nullptr);
-        if (!threads[k]) part(k);
+        if (!threads[k]) runGuarded(tasks[k]);
 #else
         started[k] = pthread_create(&threads[k], nullptr, runTask<Part>, &tasks[k]) == 0;
-        if (!started[k]) part(k);
+        if (!started[k]) runGuarded(tasks[k]);
 #endif
     }
-    part(parts - 1);
+    runGuarded(tasks[parts - 1]);
     for (int32_t k = 0; k + 1 < parts; ++k) {
 #ifdef _WIN32
         if (threads[k]) {
@@ -131,6 +161,8 @@ void runParts(int32_t parts, Part &part)
         if (started[k]) pthread_join(threads[k], nullptr);
 #endif
     }
+    for (int32_t k = 0; k < parts; ++k)
+        if (!tasks[k].whole) return partGuard.failed();
 }
 
 } // namespace parallel

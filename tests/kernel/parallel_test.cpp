@@ -7,6 +7,7 @@
 #include "environment.hpp"
 
 #include <atomic>
+#include <thread>
 #include <random>
 
 namespace {
@@ -89,6 +90,51 @@ TEST(SimplexParts, RunPartsRunsEachPartOnce)
         parallel::runParts(parts, part);
         for (int32_t k = 0; k < parts; ++k) EXPECT_EQ(runs[size_t(k)].load(), 1) << parts << " parts, part " << k;
     }
+}
+
+// A guard as a host without exceptions installs one: a part that fails
+// stops there; the failure is raised once, on the calling thread, after
+// every part has ended.
+struct GuardedRun {
+    std::thread::id caller;
+    std::vector<std::atomic<int>> runs, ended;
+    int failuresRaised = 0;
+    int32_t failing;
+    explicit GuardedRun(int32_t parts, int32_t failing_)
+        : caller(std::this_thread::get_id()), runs(size_t(parts)), ended(size_t(parts)), failing(failing_)
+    {
+    }
+};
+GuardedRun *guardedRun = nullptr;
+thread_local int32_t partOfThread = -1;
+
+TEST(SimplexParts, AGuardedFailureIsRaisedOnceOnTheCallingThreadAfterEveryPart)
+{
+    parallel::partGuard = {[](void (*part)(void *), void *context) {
+                               part(context);
+                               guardedRun->ended[size_t(partOfThread)]++;
+                               return partOfThread != guardedRun->failing;
+                           },
+                           [] {
+                               EXPECT_EQ(std::this_thread::get_id(), guardedRun->caller);
+                               for (const std::atomic<int> &e : guardedRun->ended) EXPECT_EQ(e.load(), 1);
+                               ++guardedRun->failuresRaised;
+                           }};
+    for (int32_t parts : {2, 5, parallel::kMaxParts})
+        for (int32_t failing : {-1, 0, parts - 1}) {
+            GuardedRun run(parts, failing);
+            guardedRun = &run;
+            const auto part = [&](int32_t k) {
+                ++run.runs[size_t(k)];
+                partOfThread = k;
+            };
+            parallel::runParts(parts, part);
+            SCOPED_TRACE(testing::Message() << parts << " parts, part " << failing << " failing");
+            for (int32_t k = 0; k < parts; ++k) EXPECT_EQ(run.runs[size_t(k)].load(), 1) << "part " << k;
+            EXPECT_EQ(run.failuresRaised, failing >= 0 ? 1 : 0);
+        }
+    parallel::partGuard = {nullptr, nullptr};
+    guardedRun = nullptr;
 }
 
 TEST(SimplexParts, TheProcessorsAndCreepThreadsCapTheParts)
