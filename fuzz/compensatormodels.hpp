@@ -13,53 +13,32 @@
 namespace fuzz {
 
 // The names of a compensator's arguments, with the limits or without.
-inline std::vector<const char *> namesOf(std::vector<const char *> names, bool limited)
-{
-    if (limited) names.insert(names.end(), {"uMin", "uMax"});
-    return names;
-}
-
 inline std::vector<const char *> logCreepCompensatorNames(bool limited)
 {
-    return namesOf({"N", "dt", "r", "a", "w", "c", "nDec", "tau", "nPlay", "nCreep", "state", "y"}, limited);
+    return limited ? namesOf(signature::invLogCreepLimited::kSignature) : namesOf(signature::invLogCreep::kSignature);
 }
 
 inline std::vector<const char *> powCreepCompensatorNames(bool limited)
 {
-    return namesOf({"N", "dt", "r", "w", "b", "p", "nPlay", "z", "y"}, limited);
+    return limited ? namesOf(signature::invPowCreepLimited::kSignature) : namesOf(signature::invPowCreep::kSignature);
 }
 
 inline Expectation expectLogCreepCompensator(const Call &call, bool limited)
 {
-    enum {
-        IN_N,
-        IN_DT,
-        IN_R,
-        IN_A,
-        IN_W,
-        IN_C,
-        IN_NDEC,
-        IN_TAU,
-        IN_NPLAY,
-        IN_NCREEP,
-        IN_STATE,
-        IN_Y,
-        IN_UMIN,
-        IN_UMAX
-    };
+    namespace in = signature::invLogCreepLimited;
     Expectation e;
-    if (callCountsFault(call, limited ? IN_UMAX + 1 : IN_Y + 1, limited ? 2 : 1, 2, e)) return e;
+    if (callCountsFault(call, limited ? in::COUNT : signature::invLogCreep::COUNT, limited ? 2 : 1, 2, e)) return e;
     Rules rules(call, e);
-    const uint64_t N = rules.count(IN_N);
-    rules.scalar(IN_DT);
-    const uint64_t nDec = rules.count(IN_NDEC);
-    rules.scalar(IN_TAU);
-    const uint64_t nPlay = rules.count(IN_NPLAY), nCreep = rules.count(IN_NCREEP);
+    const uint64_t N = rules.count(in::N);
+    rules.scalar(in::DT);
+    const uint64_t nDec = rules.count(in::NDEC);
+    rules.scalar(in::TAU);
+    const uint64_t nPlay = rules.count(in::NPLAY), nCreep = rules.count(in::NCREEP);
     // An array of the wrong kind or bad limits are faults whatever the
     // counts; the lengths need the counts.
     const bool countsRead = rules.clean();
-    for (int position : {IN_R, IN_A, IN_W, IN_C, IN_STATE, IN_Y}) rules.array(position);
-    if (limited) rules.limits(IN_UMIN, IN_UMAX);
+    for (int position : {in::R, in::A, in::W, in::C, in::STATE, in::Y}) rules.array(position);
+    if (limited) rules.limits(in::UMIN, in::UMAX);
     if (!countsRead) return e;
 
     // The state length is a signed 32-bit position.
@@ -69,41 +48,41 @@ inline Expectation expectLogCreepCompensator(const Call &call, bool limited)
         return e;
     }
     const bool samples = N >= 1;
-    rules.atLeast(IN_R, samples ? nPlay : 0);
-    rules.atLeast(IN_A, samples && nDec >= 1 ? nCreep : 0);
-    rules.atLeast(IN_W, samples ? nPlay + 1 : 0);
-    rules.atLeast(IN_C, samples ? nCreep : 0);
-    rules.atLeast(IN_STATE, samples ? M : 0);
-    rules.atLeast(IN_Y, N);
-    rules.compensatorResult(N, IN_STATE, uint64_t(M));
+    rules.atLeast(in::R, samples ? nPlay : 0);
+    rules.atLeast(in::A, samples && nDec >= 1 ? nCreep : 0);
+    rules.atLeast(in::W, samples ? nPlay + 1 : 0);
+    rules.atLeast(in::C, samples ? nCreep : 0);
+    rules.atLeast(in::STATE, samples ? M : 0);
+    rules.atLeast(in::Y, N);
+    rules.compensatorResult(N, in::STATE, uint64_t(M));
     return e;
 }
 
 inline Expectation expectPowCreepCompensator(const Call &call, bool limited)
 {
-    enum { IN_N, IN_DT, IN_R, IN_W, IN_B, IN_P, IN_NPLAY, IN_Z, IN_Y, IN_UMIN, IN_UMAX };
+    namespace in = signature::invPowCreepLimited;
     Expectation e;
-    if (callCountsFault(call, limited ? IN_UMAX + 1 : IN_Y + 1, limited ? 2 : 1, 2, e)) return e;
+    if (callCountsFault(call, limited ? in::COUNT : signature::invPowCreep::COUNT, limited ? 2 : 1, 2, e)) return e;
     Rules rules(call, e);
-    const uint64_t N = rules.count(IN_N);
-    for (int position : {IN_DT, IN_B, IN_P}) rules.scalar(position);
-    const uint64_t nPlay = rules.count(IN_NPLAY);
+    const uint64_t N = rules.count(in::N);
+    for (int position : {in::DT, in::B, in::P}) rules.scalar(position);
+    const uint64_t nPlay = rules.count(in::NPLAY);
     const bool countsRead = rules.clean();
-    for (int position : {IN_R, IN_W, IN_Z, IN_Y}) rules.array(position);
-    if (limited) rules.limits(IN_UMIN, IN_UMAX);
+    for (int position : {in::R, in::W, in::Z, in::Y}) rules.array(position);
+    if (limited) rules.limits(in::UMIN, in::UMAX);
     if (!countsRead) return e;
 
     // nPlay is a signed 32-bit position.
     if (nPlay >= (uint64_t(1) << 31)) {
-        rules.fault(kSizeId, IN_NPLAY);
+        rules.fault(kSizeId, in::NPLAY);
         return e;
     }
     const bool samples = N >= 1;
-    rules.atLeast(IN_R, samples ? nPlay : 0);
-    rules.atLeast(IN_W, samples ? nPlay + 1 : 0);
-    rules.atLeast(IN_Z, samples ? nPlay : 0);
-    rules.atLeast(IN_Y, N);
-    rules.compensatorResult(N, IN_Z, nPlay);
+    rules.atLeast(in::R, samples ? nPlay : 0);
+    rules.atLeast(in::W, samples ? nPlay + 1 : 0);
+    rules.atLeast(in::Z, samples ? nPlay : 0);
+    rules.atLeast(in::Y, N);
+    rules.compensatorResult(N, in::Z, nPlay);
     return e;
 }
 

@@ -21,6 +21,7 @@ using fuzz::Call;
 using fuzz::Expectation;
 using fuzz::Rules;
 
+// The fits' identifiers, kept apart from fitEngine's own: an independent check of them.
 constexpr const char *kOptionId = "MyToolbox:fit:option";
 constexpr const char *kFitLengthId = "MyToolbox:fit:length";
 constexpr const char *kNonFiniteId = "MyToolbox:fit:nonFinite";
@@ -94,7 +95,8 @@ bool expectRecordAndOptions(const Call &call, Rules &rules, Expectation &e, cons
     }
     for (int i = 0; i < 3; ++i) rules.array(i);
     if (!rules.clean()) return false;
-    const mxArray *u = call.args[0], *y = call.args[1], *dt = call.args[2];
+    namespace in = signature::fitRecord;
+    const mxArray *u = call.args[in::U], *y = call.args[in::Y], *dt = call.args[in::DT];
     for (int i = 0; i < 2; ++i)
         if (mxGetM(call.args[i]) > 1 && mxGetN(call.args[i]) > 1) rules.fault(fuzz::kShapeId, i);
     if (!rules.clean()) return false;
@@ -226,8 +228,8 @@ Expectation expectLogCreep(const Call &call)
     Rules rules(call, e);
     std::vector<const mxArray *> o;
     if (!expectRecordAndOptions(call, rules, e, kLogOptions, o)) return e;
-    const mxArray *u = call.args[0];
-    const double dt = values(call.args[2])[0];
+    const mxArray *u = call.args[signature::fitRecord::U];
+    const double dt = values(call.args[signature::fitRecord::DT])[0];
     const size_t N = count(u);
     size_t nPlay;
     double smallest;
@@ -296,8 +298,8 @@ Expectation expectCreep(const Call &call)
     Rules rules(call, e);
     std::vector<const mxArray *> o;
     if (!expectRecordAndOptions(call, rules, e, kCreepOptions, o)) return e;
-    const mxArray *u = call.args[0];
-    const double dt = values(call.args[2])[0];
+    const mxArray *u = call.args[signature::fitRecord::U];
+    const double dt = values(call.args[signature::fitRecord::DT])[0];
     const size_t N = count(u);
     if (o[0] && optionFault(e, !all(o[0], finitePositive))) return e;
     if (o[1] && optionFault(e, !all(o[1], finiteNonnegative))) return e;
@@ -384,8 +386,8 @@ Expectation expectPowCreep(const Call &call)
     Rules rules(call, e);
     std::vector<const mxArray *> o;
     if (!expectRecordAndOptions(call, rules, e, kPowOptions, o)) return e;
-    const mxArray *u = call.args[0];
-    const double dt = values(call.args[2])[0];
+    const mxArray *u = call.args[signature::fitRecord::U];
+    const double dt = values(call.args[signature::fitRecord::DT])[0];
     const size_t N = count(u);
     size_t nPlay;
     double smallest;
@@ -426,22 +428,22 @@ constexpr double kMaxMapSize = 2000;
 
 Expectation expectSimplexMap(const Call &call)
 {
-    enum { IN_B, IN_N, IN_L, IN_U, IN_X, IN_Y };
+    namespace in = signature::simplexMapFit;
     Expectation e;
     Rules rules(call, e);
     if (call.nrhs < 6) {
         e.faults.push_back({fuzz::kCallCountId, 0});
         return e;
     }
-    const fuzz::GridSizes g = fuzz::expectGrid(rules, {IN_B, IN_N, -1, IN_L, IN_U, IN_X});
+    const fuzz::GridSizes g = fuzz::expectGrid(rules, {in::B, in::N, -1, in::L, in::U, in::X});
     if (!rules.clean()) return e;
-    rules.array(IN_Y);
+    rules.array(in::Y);
     if (!rules.clean()) return e;
-    const mxArray *Y = call.args[IN_Y];
-    if (mxGetN(Y) != g.P) rules.fault(kFitLengthId, IN_Y);
+    const mxArray *Y = call.args[in::Y];
+    if (mxGetN(Y) != g.P) rules.fault(kFitLengthId, in::Y);
     if (!rules.clean()) return e;
-    if (g.P == 0) rules.fault(kTooShortId, IN_X);
-    for (int i : {IN_X, IN_Y})
+    if (g.P == 0) rules.fault(kTooShortId, in::X);
+    for (int i : {in::X, in::Y})
         if (!all(call.args[i], [](double v) { return bool(std::isfinite(v)); })) rules.fault(kNonFiniteId, i);
     if (!rules.clean()) return e;
 
@@ -469,7 +471,7 @@ Expectation expectSimplexMap(const Call &call)
     if (candidates && holdout && optionFault(e, !(single(holdout) > 0 && single(holdout) < 1))) return e;
     if (!expectProgress(e, o[3])) return e;
 
-    const double *N = mxGetPr(call.args[IN_N]);
+    const double *N = mxGetPr(call.args[in::N]);
     double vertices = 1;
     for (uint64_t i = 0; i < g.n; ++i) vertices *= N[i] + 1;
     const uint64_t M = uint64_t(vertices), Q = mxGetM(Y), P = g.P;
@@ -523,10 +525,11 @@ const char *const kSimplexMap = "simplexMap";
 const char *const kCreep = "creep";
 
 const fuzz::Module kModules[] = {
-    {"fitEngine (logCreep)", {"u", "y", "dt"}, expectLogCreep, fit<&kLogCreep>},
-    {"fitEngine (powCreep)", {"u", "y", "dt"}, expectPowCreep, fit<&kPowCreep>},
-    {"fitEngine (simplexMap)", {"B", "N", "L", "U", "X", "Y"}, expectSimplexMap, fit<&kSimplexMap>},
-    {"fitEngine (creep)", {"u", "y", "dt"}, expectCreep, fit<&kCreep>},
+    {"fitEngine (logCreep)", fuzz::namesOf(signature::fitRecord::kArguments), expectLogCreep, fit<&kLogCreep>},
+    {"fitEngine (powCreep)", fuzz::namesOf(signature::fitRecord::kArguments), expectPowCreep, fit<&kPowCreep>},
+    {"fitEngine (simplexMap)", fuzz::namesOf(signature::simplexMapFit::kArguments), expectSimplexMap,
+     fit<&kSimplexMap>},
+    {"fitEngine (creep)", fuzz::namesOf(signature::fitRecord::kArguments), expectCreep, fit<&kCreep>},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #define TOOLBOX_FUZZ_HARNESS_HPP
 
 #include "mxhost.h"
+#include "signatures.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 namespace fuzz {
 
 // The toolbox's error identifiers, as the documentation lists them.
+// Kept apart from the gateways' own on purpose: an independent check of them.
 constexpr const char *kCallCountId = "MyToolbox:sim:nrhs";
 constexpr const char *kCountId = "MyToolbox:arg:count";
 constexpr const char *kTypeId = "MyToolbox:arg:type";
@@ -64,6 +66,13 @@ struct Module {
     // that acts as one.
     void (*gateway)(int, mxArray *[], int, const mxArray *[]) = mexFunction;
 };
+
+// The names of a signature's arguments, as a Module lists them.
+template <int Count>
+std::vector<const char *> namesOf(const signature::Arguments<Count> &list)
+{
+    return {list.names, list.names + Count};
+}
 
 // Decodes one input into a call, makes it, and checks the outcome.
 void run(const Module &module, const uint8_t *data, size_t size);

@@ -4,31 +4,31 @@
 
 namespace {
 
-enum { IN_N, IN_DT, IN_R, IN_B, IN_P, IN_NPLAY, IN_X0, IN_U, IN_COUNT };
+namespace in = signature::simPowCreep;
 
 fuzz::Expectation expect(const fuzz::Call &call)
 {
     fuzz::Expectation e;
-    if (fuzz::callCountsFault(call, IN_COUNT, 1, 1, e)) return e;
+    if (fuzz::callCountsFault(call, in::COUNT, 1, 1, e)) return e;
     fuzz::Rules rules(call, e);
-    const uint64_t N = rules.count(IN_N);
-    for (int position : {IN_DT, IN_B, IN_P}) rules.scalar(position);
-    const uint64_t nPlay = rules.count(IN_NPLAY);
+    const uint64_t N = rules.count(in::N);
+    for (int position : {in::DT, in::B, in::P}) rules.scalar(position);
+    const uint64_t nPlay = rules.count(in::NPLAY);
     // An array of the wrong kind is a fault whatever the counts; the
     // lengths need the counts.
     const bool countsRead = rules.clean();
-    for (int position : {IN_R, IN_X0, IN_U}) rules.array(position);
+    for (int position : {in::R, in::X0, in::U}) rules.array(position);
     if (!countsRead) return e;
 
     const bool steps = N >= 2;
-    rules.atLeast(IN_R, steps ? nPlay : 0);
-    rules.atLeast(IN_X0, N >= 1 ? nPlay : 0);
-    rules.atLeast(IN_U, steps && nPlay >= 1 ? N - 1 : 0);
+    rules.atLeast(in::R, steps ? nPlay : 0);
+    rules.atLeast(in::X0, N >= 1 ? nPlay : 0);
+    rules.atLeast(in::U, steps && nPlay >= 1 ? N - 1 : 0);
     rules.result(nPlay, N);
     return e;
 }
 
-const fuzz::Module kModule = {"simPowCreep", {"N", "dt", "r", "b", "p", "nPlay", "x0", "u"}, expect};
+const fuzz::Module kModule = {"simPowCreep", fuzz::namesOf(in::kSignature), expect};
 
 } // namespace
 

@@ -5,22 +5,22 @@
 
 namespace {
 
-enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X, IN_COUNT };
+namespace in = signature::simplexInterp;
 
 fuzz::Expectation expect(const fuzz::Call &call)
 {
     fuzz::Expectation e;
-    if (call.nrhs < IN_COUNT) {
+    if (call.nrhs < in::COUNT) {
         e.faults.push_back({fuzz::kCallCountId, 0});
         return e;
     }
     fuzz::Rules rules(call, e);
-    const fuzz::GridSizes g = fuzz::expectGrid(rules, {IN_B, IN_N, IN_V, IN_L, IN_U, IN_X});
+    const fuzz::GridSizes g = fuzz::expectGrid(rules, {in::B, in::N, in::V, in::L, in::U, in::X});
     if (rules.clean()) rules.result(g.Q, g.P);
     return e;
 }
 
-const fuzz::Module kModule = {"simplexInterp", {"B", "N", "V", "L", "U", "X"}, expect};
+const fuzz::Module kModule = {"simplexInterp", fuzz::namesOf(in::kSignature), expect};
 
 } // namespace
 

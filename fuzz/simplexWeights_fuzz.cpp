@@ -6,24 +6,24 @@
 
 namespace {
 
-enum { IN_B, IN_N, IN_L, IN_U, IN_X, IN_COUNT };
+namespace in = signature::simplexWeights;
 
 fuzz::Expectation expect(const fuzz::Call &call)
 {
     fuzz::Expectation e;
-    if (call.nrhs < IN_COUNT) {
+    if (call.nrhs < in::COUNT) {
         e.faults.push_back({fuzz::kCallCountId, 0});
         return e;
     }
     fuzz::Rules rules(call, e);
-    const fuzz::GridSizes g = fuzz::expectGrid(rules, {IN_B, IN_N, -1, IN_L, IN_U, IN_X});
+    const fuzz::GridSizes g = fuzz::expectGrid(rules, {in::B, in::N, -1, in::L, in::U, in::X});
     if (!rules.clean()) return e;
     rules.result(g.n + 1, g.P);
     if (call.nlhs >= 2) rules.result(g.n + 1, g.P);
     return e;
 }
 
-const fuzz::Module kModule = {"simplexWeights", {"B", "N", "L", "U", "X"}, expect};
+const fuzz::Module kModule = {"simplexWeights", fuzz::namesOf(in::kSignature), expect};
 
 } // namespace
 

@@ -23,6 +23,7 @@
 // the values of the library's pow calls. Exit 1 on any other difference.
 #include "casefile.hpp"
 #include "creep.h"
+#include "signatures.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -131,18 +132,25 @@ void thresholdRules(Answer &a, const std::vector<double> &t, size_t n, bool posi
         rule(a, finite(t[i]) && (positive ? t[i] > 0.0 : t[i] >= 0.0), CREEP_ERROR_THRESHOLD);
 }
 
-// Argument positions: those of every module, then each module's.
-enum { ARG_N, ARG_DT, ARG_R, ARG_A };
+// The argument positions the simulator and the compensator of a family
+// share by name.
 struct LogPositions {
-    int nDec, tau, nPlay, nCreep, state, inputs;
+    int N, dt, r, a, nDec, tau, nPlay, nCreep, state, inputs;
 };
-const LogPositions kSimLog{4, 5, 6, 7, 8, 9}, kInvLog{6, 7, 8, 9, 10, 11};
-const int kInvLogW = 4, kInvLogC = 5, kInvLogLimits = 12;
+namespace simLog = signature::simLogCreep;
+namespace invLog = signature::invLogCreepLimited;
+const LogPositions kSimLog{simLog::N,   simLog::DT,    simLog::R,      simLog::A,  simLog::NDEC,
+                           simLog::TAU, simLog::NPLAY, simLog::NCREEP, simLog::X0, simLog::U},
+    kInvLog{invLog::N,   invLog::DT,    invLog::R,      invLog::A,     invLog::NDEC,
+            invLog::TAU, invLog::NPLAY, invLog::NCREEP, invLog::STATE, invLog::Y};
 struct PowPositions {
-    int b, p, nPlay, state, inputs;
+    int N, dt, r, b, p, nPlay, state, inputs;
 };
-const PowPositions kSimPow{3, 4, 5, 6, 7}, kInvPow{4, 5, 6, 7, 8};
-const int kInvPowW = 3, kInvPowLimits = 9;
+namespace simPow = signature::simPowCreep;
+namespace invPow = signature::invPowCreepLimited;
+const PowPositions kSimPow{simPow::N, simPow::DT,    simPow::R,  simPow::B,
+                           simPow::P, simPow::NPLAY, simPow::X0, simPow::U},
+    kInvPow{invPow::N, invPow::DT, invPow::R, invPow::B, invPow::P, invPow::NPLAY, invPow::Z, invPow::Y};
 
 // A case's model: counts, arrays long enough for them, and the rules.
 struct Model {
@@ -171,25 +179,25 @@ Model logModel(const Case &c, bool simulator, Answer &answer)
     const std::vector<Argument> &g = c.args;
     const LogPositions &at = simulator ? kSimLog : kInvLog;
     Model m;
-    m.N = countOf(g[ARG_N]);
+    m.N = countOf(g[at.N]);
     m.nDec = countOf(g[at.nDec]);
     m.nPlay = countOf(g[at.nPlay]);
     m.nCreep = countOf(g[at.nCreep]);
     m.M = m.nPlay + m.nDec * m.nCreep;
-    const double dt = g[ARG_DT].values[0], tau = g[at.tau].values[0];
-    m.r = needed(m, g[ARG_R], m.nPlay);
-    m.a = needed(m, g[ARG_A], m.nCreep);
+    const double dt = g[at.dt].values[0], tau = g[at.tau].values[0];
+    m.r = needed(m, g[at.r], m.nPlay);
+    m.a = needed(m, g[at.a], m.nCreep);
     // The simulators take no weights; the library's simulator forms the
     // output with these.
-    m.w = simulator ? std::vector<double>(m.nPlay + 1, 1.0) : needed(m, g[kInvLogW], m.nPlay + 1);
-    m.c = simulator ? std::vector<double>(m.nCreep, 1.0) : needed(m, g[kInvLogC], m.nCreep);
+    m.w = simulator ? std::vector<double>(m.nPlay + 1, 1.0) : needed(m, g[invLog::W], m.nPlay + 1);
+    m.c = simulator ? std::vector<double>(m.nCreep, 1.0) : needed(m, g[invLog::C], m.nCreep);
     m.state = needed(m, g[at.state], m.M);
     m.inputs = needed(m, g[at.inputs], simulator ? (m.N >= 1 ? m.N - 1 : 0) : m.N);
     m.log = {m.nPlay, m.nDec, m.nCreep, m.r.data(), m.a.data(), m.w.data(), m.c.data(), tau, dt};
-    if (!simulator && g.size() > size_t(kInvLogLimits + 1)) {
+    if (!simulator && g.size() >= size_t(invLog::COUNT)) {
         m.limited = true;
-        m.uMin = g[kInvLogLimits].values[0];
-        m.uMax = g[kInvLogLimits + 1].values[0];
+        m.uMin = g[invLog::UMIN].values[0];
+        m.uMax = g[invLog::UMAX].values[0];
     }
     if (!m.complete) return m;
 
@@ -213,18 +221,18 @@ Model powModel(const Case &c, bool simulator, Answer &answer)
     const std::vector<Argument> &g = c.args;
     const PowPositions &at = simulator ? kSimPow : kInvPow;
     Model m;
-    m.N = countOf(g[ARG_N]);
+    m.N = countOf(g[at.N]);
     m.nPlay = m.M = countOf(g[at.nPlay]);
-    const double dt = g[ARG_DT].values[0], b = g[at.b].values[0], p = g[at.p].values[0];
-    m.r = needed(m, g[ARG_R], m.nPlay);
-    m.w = simulator ? std::vector<double>(m.nPlay + 1, 1.0) : needed(m, g[kInvPowW], m.nPlay + 1);
+    const double dt = g[at.dt].values[0], b = g[at.b].values[0], p = g[at.p].values[0];
+    m.r = needed(m, g[at.r], m.nPlay);
+    m.w = simulator ? std::vector<double>(m.nPlay + 1, 1.0) : needed(m, g[invPow::W], m.nPlay + 1);
     m.state = needed(m, g[at.state], m.M);
     m.inputs = needed(m, g[at.inputs], simulator ? (m.N >= 1 ? m.N - 1 : 0) : m.N);
     m.pow = {m.nPlay, m.r.data(), m.w.data(), b, p, dt};
-    if (!simulator && g.size() > size_t(kInvPowLimits + 1)) {
+    if (!simulator && g.size() >= size_t(invPow::COUNT)) {
         m.limited = true;
-        m.uMin = g[kInvPowLimits].values[0];
-        m.uMax = g[kInvPowLimits + 1].values[0];
+        m.uMin = g[invPow::UMIN].values[0];
+        m.uMax = g[invPow::UMAX].values[0];
     }
     if (!m.complete) return m;
 

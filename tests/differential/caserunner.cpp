@@ -21,6 +21,7 @@
 #include "casefile.hpp"
 #include "host.hpp"
 #include "modulepath.hpp"
+#include "signatures.hpp"
 
 #include <cinttypes>
 #include <cmath>
@@ -135,7 +136,7 @@ mexhost::Outcome runFit(const mexhost::Module &engine, int nlhs, const std::vect
 std::string weightsGiveSimplexInterp(const Case &c, const mexhost::Outcome &o, ModuleMap &modules)
 {
     if (o.results.size() < 2) return "holds (no weights asked for)";
-    const Argument &N = c.args[1];
+    const Argument &N = c.args[signature::simplexWeights::N];
     size_t M = 1;
     for (double count : N.values) M *= size_t(count) + 1;
     const size_t Q = 2, rows = N.m + 1, P = mxGetN(o.results[0].get());
@@ -146,7 +147,7 @@ std::string weightsGiveSimplexInterp(const Case &c, const mexhost::Outcome &o, M
 
     std::vector<mexhost::Array> args;
     for (const Argument &a : c.args) args.push_back(makeArray(a));
-    args.insert(args.begin() + 2, mexhost::doubles(M, Q, V));
+    args.insert(args.begin() + signature::simplexInterp::V, mexhost::doubles(M, Q, V));
     const mexhost::Outcome interp = loadedModule(modules, "simplexInterp").call(1, mexhost::view(args));
     if (interp.raised) return "fails: simplexInterp refuses the call: " + interp.message;
     const double *G = mxGetPr(o.results[0].get()), *W = mxGetPr(o.results[1].get());

@@ -11,6 +11,7 @@
 // The power-creep fits with operators follow each platform's pow; the
 // module tests run them on both.
 #include "cases.hpp"
+#include "signatures.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +121,7 @@ void fitEngineCases(CaseList &cases)
                            {text("lambda"), scalar(0)}));
     cases.push_back(
         mapFit("fitEngine simplexMap, samples of another count", values, B2, {4, 3}, {0, 0}, {4, 2}, 50, {}));
-    cases.back().args[6] = row({1, 2, 3});
+    cases.back().args[1 + signature::simplexMapFit::Y] = row({1, 2, 3}); // after the command
 }
 
 } // namespace cases

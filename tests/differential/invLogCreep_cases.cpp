@@ -2,6 +2,7 @@
 // tests, expressed as calls, then seeded random models. The state argument
 // is compared after the call along with the result.
 #include "cases.hpp"
+#include "signatures.hpp"
 
 #include <limits>
 
@@ -11,7 +12,7 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-enum { IN_N, IN_DT, IN_R, IN_A, IN_W, IN_C, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_STATE, IN_Y };
+namespace in = signature::invLogCreep;
 
 struct Call {
     double N = 2, dt = 0.1, nDec = 1, tau = 1.0, nPlay = 1, nCreep = 1;
@@ -19,8 +20,20 @@ struct Call {
 
     std::vector<Argument> arguments() const
     {
-        return {scalar(N),    scalar(dt),  row(r),        row(a),         row(w),     row(c),
-                scalar(nDec), scalar(tau), scalar(nPlay), scalar(nCreep), row(state), row(y)};
+        std::vector<Argument> args(in::COUNT);
+        args[in::N] = scalar(N);
+        args[in::DT] = scalar(dt);
+        args[in::R] = row(r);
+        args[in::A] = row(a);
+        args[in::W] = row(w);
+        args[in::C] = row(c);
+        args[in::NDEC] = scalar(nDec);
+        args[in::TAU] = scalar(tau);
+        args[in::NPLAY] = scalar(nPlay);
+        args[in::NCREEP] = scalar(nCreep);
+        args[in::STATE] = row(state);
+        args[in::Y] = row(y);
+        return args;
     }
 };
 
@@ -66,7 +79,7 @@ void namedCases(CaseList &cases)
         add(cases, "N = " + std::to_string(N), truncated);
     }
     addCallCountCases(cases, "invLogCreep", Call{}.arguments(), 1, 2);
-    addBadArrayCases(cases, "invLogCreep", Call{}.arguments(), {IN_R, IN_A, IN_W, IN_C, IN_STATE, IN_Y});
+    addBadArrayCases(cases, "invLogCreep", Call{}.arguments(), {in::R, in::A, in::W, in::C, in::STATE, in::Y});
 }
 
 void randomCases(CaseList &cases)

@@ -5,6 +5,7 @@
 #include "cases.hpp"
 
 #include "counttype.hpp"
+#include "signatures.hpp"
 
 #include <limits>
 #include <math.h>
@@ -20,8 +21,9 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-enum { SIM_N, SIM_DT, SIM_R, SIM_B, SIM_P, SIM_NPLAY, SIM_X0, SIM_U };
-enum { INV_N, INV_DT, INV_R, INV_W, INV_B, INV_P, INV_NPLAY, INV_Z, INV_Y };
+namespace sim = signature::simPowCreep;
+namespace inv = signature::invPowCreep;
+namespace limited = signature::invPowCreepLimited;
 
 struct Model {
     double nPlay;
@@ -32,14 +34,32 @@ struct Model {
 std::vector<Argument> simulatorCall(const Model &m, double N, const std::vector<double> &x0,
                                     const std::vector<double> &u)
 {
-    return {scalar(N), scalar(m.dt), row(m.r), scalar(m.b), scalar(m.p), scalar(m.nPlay), row(x0), row(u)};
+    std::vector<Argument> args(sim::COUNT);
+    args[sim::N] = scalar(N);
+    args[sim::DT] = scalar(m.dt);
+    args[sim::R] = row(m.r);
+    args[sim::B] = scalar(m.b);
+    args[sim::P] = scalar(m.p);
+    args[sim::NPLAY] = scalar(m.nPlay);
+    args[sim::X0] = row(x0);
+    args[sim::U] = row(u);
+    return args;
 }
 
 std::vector<Argument> compensatorCall(const Model &m, const std::vector<double> &w, const std::vector<double> &z,
                                       const std::vector<double> &y)
 {
-    return {scalar(double(y.size())), scalar(m.dt), row(m.r), row(w), scalar(m.b), scalar(m.p),
-            scalar(m.nPlay),          row(z),       row(y)};
+    std::vector<Argument> args(inv::COUNT);
+    args[inv::N] = scalar(double(y.size()));
+    args[inv::DT] = scalar(m.dt);
+    args[inv::R] = row(m.r);
+    args[inv::W] = row(w);
+    args[inv::B] = scalar(m.b);
+    args[inv::P] = scalar(m.p);
+    args[inv::NPLAY] = scalar(m.nPlay);
+    args[inv::Z] = row(z);
+    args[inv::Y] = row(y);
+    return args;
 }
 
 Model randomModel(Values &values, size_t nPlay)
@@ -74,7 +94,7 @@ void simPowCreepCases(CaseList &cases)
     for (double N : {1.0, 3.9, 0.5, -0.7})
         add("N = " + std::to_string(N), simulatorCall(one, N, {0.0}, {0.5, 0.5, 0.5}));
     addCallCountCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), 1, 1);
-    addBadArrayCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), {SIM_R, SIM_X0, SIM_U});
+    addBadArrayCases(cases, "simPowCreep", simulatorCall(one, 3, {0.0}, {0.5, 0.5}), {sim::R, sim::X0, sim::U});
 
     Values values(20261223);
     for (int trial = 0; trial < 300; ++trial) {
@@ -106,11 +126,11 @@ void invPowCreepCases(CaseList &cases)
     add("drifting, non-integral exponent",
         compensatorCall({2, {0.3, 0.7}, 0.8, 1.7, 0.05}, {1.0, 0.6, 0.4}, {0.1, -0.2}, {0.5, 1.0, -0.3, 0.2}));
     std::vector<Argument> noSamples = compensatorCall(still, {1.0, 1.0}, {0.25}, {});
-    noSamples[INV_N] = scalar(0.7);
+    noSamples[inv::N] = scalar(0.7);
     add("N = 0.7", noSamples);
     addCallCountCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}), 1, 2);
     addBadArrayCases(cases, "invPowCreep", compensatorCall(still, {1.0, 1.0}, {0.0}, {3.0, 3.0}),
-                     {INV_R, INV_W, INV_Z, INV_Y});
+                     {inv::R, inv::W, inv::Z, inv::Y});
 
     Values values(20261224);
     const size_t first = cases.size();
@@ -136,33 +156,33 @@ count_t countOf(const Argument &a)
 
 Replayed replaySimPowCreep(std::vector<Argument> &args)
 {
-    const count_t N = countOf(args[SIM_N]), nPlay = countOf(args[SIM_NPLAY]);
+    const count_t N = countOf(args[sim::N]), nPlay = countOf(args[sim::NPLAY]);
     Replayed out{size_t(nPlay), size_t(N), std::vector<double>(size_t(nPlay) * size_t(N))};
     if (N >= 1)
-        powcreep::simulateStates(N, args[SIM_DT].values[0], args[SIM_R].values.data(), args[SIM_B].values[0],
-                                 args[SIM_P].values[0], nPlay, args[SIM_X0].values.data(), args[SIM_U].values.data(),
+        powcreep::simulateStates(N, args[sim::DT].values[0], args[sim::R].values.data(), args[sim::B].values[0],
+                                 args[sim::P].values[0], nPlay, args[sim::X0].values.data(), args[sim::U].values.data(),
                                  out.result.data());
     return out;
 }
 
 Replayed replayInvPowCreep(std::vector<Argument> &args)
 {
-    const count_t N = countOf(args[INV_N]), nPlay = countOf(args[INV_NPLAY]);
+    const count_t N = countOf(args[inv::N]), nPlay = countOf(args[inv::NPLAY]);
     Replayed out{1, size_t(N), std::vector<double>(size_t(N))};
-    powcreep::compensateSamples(N, args[INV_DT].values[0], args[INV_R].values.data(), args[INV_W].values.data(),
-                                args[INV_B].values[0], args[INV_P].values[0], nPlay, args[INV_Z].values.data(),
-                                args[INV_Y].values.data(), out.result.data());
+    powcreep::compensateSamples(N, args[inv::DT].values[0], args[inv::R].values.data(), args[inv::W].values.data(),
+                                args[inv::B].values[0], args[inv::P].values[0], nPlay, args[inv::Z].values.data(),
+                                args[inv::Y].values.data(), out.result.data());
     return out;
 }
 
 Replayed replayInvPowCreepLimited(std::vector<Argument> &args)
 {
-    const count_t N = countOf(args[INV_N]), nPlay = countOf(args[INV_NPLAY]);
+    const count_t N = countOf(args[inv::N]), nPlay = countOf(args[inv::NPLAY]);
     Replayed out{1, size_t(N), std::vector<double>(size_t(N))};
-    powcreep::compensateWithin(InputLimits::within(args[INV_Y + 1].values[0], args[INV_Y + 2].values[0]), N,
-                               args[INV_DT].values[0], args[INV_R].values.data(), args[INV_W].values.data(),
-                               args[INV_B].values[0], args[INV_P].values[0], nPlay, args[INV_Z].values.data(),
-                               args[INV_Y].values.data(), out.result.data());
+    powcreep::compensateWithin(InputLimits::within(args[limited::UMIN].values[0], args[limited::UMAX].values[0]), N,
+                               args[inv::DT].values[0], args[inv::R].values.data(), args[inv::W].values.data(),
+                               args[inv::B].values[0], args[inv::P].values[0], nPlay, args[inv::Z].values.data(),
+                               args[inv::Y].values.data(), out.result.data());
     return out;
 }
 

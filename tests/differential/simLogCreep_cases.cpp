@@ -1,6 +1,7 @@
 // simLogCreep cases: the worked and edge cases of its kernel and module
 // tests, expressed as calls, then seeded random models.
 #include "cases.hpp"
+#include "signatures.hpp"
 
 #include <limits>
 
@@ -10,18 +11,28 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+namespace in = signature::simLogCreep;
+
 struct Call {
     double N = 2, dt = 0.5, nDec = 1, tau = 2.0, nPlay = 1, nCreep = 1;
     std::vector<double> r{1.0}, a{0.1}, x0{0.0, 0.0}, u{3.0, 99.0};
 
     std::vector<Argument> arguments() const
     {
-        return {scalar(N),   scalar(dt),    row(r),         row(a),  scalar(nDec),
-                scalar(tau), scalar(nPlay), scalar(nCreep), row(x0), row(u)};
+        std::vector<Argument> args(in::COUNT);
+        args[in::N] = scalar(N);
+        args[in::DT] = scalar(dt);
+        args[in::R] = row(r);
+        args[in::A] = row(a);
+        args[in::NDEC] = scalar(nDec);
+        args[in::TAU] = scalar(tau);
+        args[in::NPLAY] = scalar(nPlay);
+        args[in::NCREEP] = scalar(nCreep);
+        args[in::X0] = row(x0);
+        args[in::U] = row(u);
+        return args;
     }
 };
-
-enum { IN_N, IN_DT, IN_R, IN_A, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_X0, IN_U };
 
 void add(CaseList &cases, const std::string &label, const Call &call)
 {
@@ -79,7 +90,7 @@ void namedCases(CaseList &cases)
     }
 
     addCallCountCases(cases, "simLogCreep", Call{}.arguments(), 1, 1);
-    addBadArrayCases(cases, "simLogCreep", Call{}.arguments(), {IN_R, IN_A, IN_X0, IN_U});
+    addBadArrayCases(cases, "simLogCreep", Call{}.arguments(), {in::R, in::A, in::X0, in::U});
 }
 
 void randomCases(CaseList &cases)

@@ -2,6 +2,7 @@
 // tests, expressed as calls, then seeded random grids with points inside,
 // on breakpoints and bounds, and outside (randomGrid).
 #include "cases.hpp"
+#include "signatures.hpp"
 
 #include <limits>
 
@@ -12,7 +13,7 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X };
+namespace in = signature::simplexInterp;
 
 // Two dimensions: breakpoints 0, 1, 3 and 10, 20; vertex g is
 // (g mod 3, g div 3); bounds wider than the grid in dimension 1.
@@ -41,17 +42,17 @@ void namedCases(CaseList &cases)
     nonFinite[8] = kNaN;
     add(cases, "non-finite values at zero-weight vertices", example({0, 10, -0.0, 10, 0.5, 10, 2, 10}, nonFinite));
     std::vector<Argument> infinite = example({3, 20, 3, kInf, 1, 15});
-    infinite[IN_B] = matrix(2, 2, {0, 10, 3, kInf});
-    infinite[IN_N] = matrix(2, 1, {1, 1});
-    infinite[IN_V] = matrix(4, 1, {1, 2, 3, 4});
-    infinite[IN_U] = row({3, kInf});
+    infinite[in::B] = matrix(2, 2, {0, 10, 3, kInf});
+    infinite[in::N] = matrix(2, 1, {1, 1});
+    infinite[in::V] = matrix(4, 1, {1, 2, 3, 4});
+    infinite[in::U] = row({3, kInf});
     add(cases, "infinite breakpoint", infinite);
     add(cases, "cell wider than the largest double",
         {matrix(2, 2, {0, -1e308, 1, 1e308}), matrix(2, 1, {1, 1}), matrix(4, 1, {0, 1, 10, 11}), row({0, -1e308}),
          row({1, 1e308}), matrix(2, 3, {0.5, 0, 0.5, -1e308, 0.5, 1e308})});
     add(cases, "no points", example({}));
     std::vector<Argument> noOutputs = example({1, 15, 2, 12});
-    noOutputs[IN_V] = matrix(6, 0, {});
+    noOutputs[in::V] = matrix(6, 0, {});
     add(cases, "no outputs", noOutputs);
     add(cases, "zero dimensions",
         {matrix(0, 2, {}), matrix(0, 1, {}), matrix(2, 2, {-0.0, 7.0, 2.5, 8.0}), row({}), row({}), matrix(0, 3, {})});
@@ -62,11 +63,11 @@ void namedCases(CaseList &cases)
     five.pop_back();
     add(cases, "five arguments", five);
 
-    addBadGridCases(cases, "simplexInterp", example({1, 20}), {IN_B, IN_N, IN_L, IN_U, IN_X}, 1);
+    addBadGridCases(cases, "simplexInterp", example({1, 20}), {in::B, in::N, in::L, in::U, in::X}, 1);
     std::vector<Argument> fewRows = example({1, 20});
-    fewRows[IN_V] = matrix(5, 1, {1, 2, 3, 4, 5});
+    fewRows[in::V] = matrix(5, 1, {1, 2, 3, 4, 5});
     add(cases, "too few vertex rows", fewRows);
-    addBadArrayCases(cases, "simplexInterp", example({1, 20}), {IN_B, IN_N, IN_V, IN_L, IN_U, IN_X});
+    addBadArrayCases(cases, "simplexInterp", example({1, 20}), {in::B, in::N, in::V, in::L, in::U, in::X});
 }
 
 void randomCases(CaseList &cases)

@@ -3,6 +3,7 @@
 // (randomGrid). The case runner also checks, for each call that succeeds,
 // that the weights and vertex numbers give simplexInterp's bits.
 #include "cases.hpp"
+#include "signatures.hpp"
 
 #include <cmath>
 #include <limits>
@@ -13,7 +14,7 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-enum { IN_B, IN_N, IN_L, IN_U, IN_X };
+namespace in = signature::simplexWeights;
 
 // simplexInterp's grid of two dimensions: breakpoints 0, 1, 3 and 10, 20;
 // bounds wider than the grid in dimension 1.
@@ -49,14 +50,14 @@ void namedCases(CaseList &cases)
     four.pop_back();
     add(cases, "four arguments", four);
 
-    addBadGridCases(cases, "simplexWeights", example({1, 20}), {IN_B, IN_N, IN_L, IN_U, IN_X}, 2);
+    addBadGridCases(cases, "simplexWeights", example({1, 20}), {in::B, in::N, in::L, in::U, in::X}, 2);
     std::vector<double> wide(2 * 65536);
     for (size_t k = 0; k < 65536; ++k) wide[2 * k] = wide[2 * k + 1] = double(k);
     std::vector<Argument> tooMany = example({1, 20});
-    tooMany[IN_B] = matrix(2, 65536, wide);
-    tooMany[IN_N] = matrix(2, 1, {65535, 65535});
+    tooMany[in::B] = matrix(2, 65536, wide);
+    tooMany[in::N] = matrix(2, 1, {65535, 65535});
     add(cases, "more grid vertices than 32-bit positions reach", tooMany);
-    addBadArrayCases(cases, "simplexWeights", example({1, 20}), {IN_B, IN_N, IN_L, IN_U, IN_X});
+    addBadArrayCases(cases, "simplexWeights", example({1, 20}), {in::B, in::N, in::L, in::U, in::X});
 }
 
 void randomCases(CaseList &cases)

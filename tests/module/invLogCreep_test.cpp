@@ -2,6 +2,7 @@
 // which arrays are read, and size limits that leave the state untouched.
 #include "bits.hpp"
 #include "moduletest.hpp"
+#include "signatures.hpp"
 
 #include <random>
 
@@ -11,14 +12,14 @@ using mexhost::scalar;
 
 namespace {
 
-enum { IN_N, IN_DT, IN_R, IN_A, IN_W, IN_C, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_STATE, IN_Y, IN_COUNT };
+namespace in = signature::invLogCreep;
 
 constexpr char kModule[] = "invLogCreep";
 using InvLogCreep = ModuleTest<kModule>;
 
 std::vector<double> stateOf(const std::vector<Array> &args)
 {
-    return mexhost::values(args[IN_STATE].get());
+    return mexhost::values(args[in::STATE].get());
 }
 
 TEST_F(InvLogCreep, UpdatesTheStateInPlaceAndContinuesFromIt)
@@ -44,10 +45,10 @@ TEST_F(InvLogCreep, SplitCallsEqualOneCall)
     auto run = [](std::vector<double> state, const std::vector<std::vector<double>> &pieces) {
         std::vector<double> u;
         std::vector<Array> args = example();
-        args[IN_STATE] = doubles(state);
+        args[in::STATE] = doubles(state);
         for (const std::vector<double> &piece : pieces) {
-            args[IN_N] = scalar(double(piece.size()));
-            args[IN_Y] = doubles(piece);
+            args[in::N] = scalar(double(piece.size()));
+            args[in::Y] = doubles(piece);
             const mexhost::Outcome o = call(args);
             if (o.raised) ADD_FAILURE() << o.message;
             if (o.raised) return u;
@@ -69,8 +70,8 @@ TEST_F(InvLogCreep, ReadsOnlyTheArraysTheCountsNeed)
     {
         SCOPED_TRACE("no samples: nothing is read, the state stays");
         std::vector<Array> args = example();
-        args[IN_N] = scalar(0.7);
-        for (int i : {IN_R, IN_A, IN_W, IN_C, IN_Y}) args[i] = doubles({});
+        args[in::N] = scalar(0.7);
+        for (int i : {in::R, in::A, in::W, in::C, in::Y}) args[i] = doubles({});
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_EQ(mxGetM(o.results[0].get()), 1u);
@@ -80,9 +81,9 @@ TEST_F(InvLogCreep, ReadsOnlyTheArraysTheCountsNeed)
     {
         SCOPED_TRACE("no decades: no creep thresholds");
         std::vector<Array> args = example();
-        args[IN_NDEC] = scalar(0);
-        args[IN_A] = doubles({});
-        args[IN_STATE] = doubles({0.2});
+        args[in::NDEC] = scalar(0);
+        args[in::A] = doubles({});
+        args[in::STATE] = doubles({0.2});
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_EQ(mxGetN(o.results[0].get()), 2u);
@@ -94,10 +95,10 @@ TEST_F(InvLogCreep, StateBeyondThirtyTwoBitPositionsIsRefused)
     std::vector<Array> args = example();
 #ifdef _WIN32
     // Counts stop at 2^31 - 1 here, so it is the sum that overflows.
-    args[IN_NCREEP] = scalar(2147483647.0);
+    args[in::NCREEP] = scalar(2147483647.0);
     expectRefused(args, "MyToolbox:arg:size", "The state length nPlay + nDec*nCreep is too large for this platform.");
 #else
-    args[IN_NCREEP] = scalar(2147483648.0);
+    args[in::NCREEP] = scalar(2147483648.0);
     expectRefused(args, "MyToolbox:arg:size",
                   "The state length nPlay + nDec*nCreep is 2147483649; at most 2147483647 is supported.");
 #endif

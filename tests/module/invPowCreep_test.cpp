@@ -1,9 +1,10 @@
 // invPowCreep through the host: the in-place state, continuation across
 // calls, which arrays are read, count limits, and agreement with the
 // reference kernels.
-#include "powcreep_reference.hpp"
 #include "bits.hpp"
 #include "moduletest.hpp"
+#include "powcreep_reference.hpp"
+#include "signatures.hpp"
 
 #include <random>
 
@@ -13,14 +14,14 @@ using mexhost::scalar;
 
 namespace {
 
-enum { IN_N, IN_DT, IN_R, IN_W, IN_B, IN_P, IN_NPLAY, IN_Z, IN_Y, IN_COUNT };
+namespace in = signature::invPowCreep;
 
 constexpr char kModule[] = "invPowCreep";
 using InvPowCreep = ModuleTest<kModule>;
 
 std::vector<double> stateOf(const std::vector<Array> &args)
 {
-    return mexhost::values(args[IN_Z].get());
+    return mexhost::values(args[in::Z].get());
 }
 
 TEST_F(InvPowCreep, ReturnsTheInputsAndLeavesTheFinalState)
@@ -41,9 +42,9 @@ TEST_F(InvPowCreep, ReadsOnlyTheArraysTheCountsNeed)
     {
         SCOPED_TRACE("no samples: nothing is read, the state stays");
         std::vector<Array> args = example();
-        args[IN_N] = scalar(0);
-        for (int position : {IN_R, IN_W, IN_Y}) args[position] = doubles({});
-        args[IN_Z] = doubles({-0.0});
+        args[in::N] = scalar(0);
+        for (int position : {in::R, in::W, in::Y}) args[position] = doubles({});
+        args[in::Z] = doubles({-0.0});
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_EQ(mxGetM(o.results[0].get()), 1u);
@@ -53,12 +54,12 @@ TEST_F(InvPowCreep, ReadsOnlyTheArraysTheCountsNeed)
     {
         SCOPED_TRACE("no operators: y/w[0], with -0.0 giving +0.0");
         std::vector<Array> args = example();
-        args[IN_N] = scalar(3);
-        args[IN_NPLAY] = scalar(0);
-        args[IN_R] = doubles({});
-        args[IN_Z] = doubles({});
-        args[IN_W] = doubles({2.0});
-        args[IN_Y] = doubles({3.0, -0.0, 1.0});
+        args[in::N] = scalar(3);
+        args[in::NPLAY] = scalar(0);
+        args[in::R] = doubles({});
+        args[in::Z] = doubles({});
+        args[in::W] = doubles({2.0});
+        args[in::Y] = doubles({3.0, -0.0, 1.0});
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), {1.5, 0.0, 0.5}));
@@ -87,7 +88,7 @@ TEST_F(InvPowCreep, OperatorCountsBeyondThirtyTwoBitsAreRefused)
     };
     for (const Case &c : cases) {
         std::vector<Array> args = example();
-        args[IN_NPLAY] = scalar(c.nPlay);
+        args[in::NPLAY] = scalar(c.nPlay);
         expectRefused(args, c.id, c.message);
     }
 }
@@ -95,8 +96,8 @@ TEST_F(InvPowCreep, OperatorCountsBeyondThirtyTwoBitsAreRefused)
 TEST_F(InvPowCreep, NoOperatorsStillNeedTheLinearGain)
 {
     std::vector<Array> args = example();
-    args[IN_NPLAY] = scalar(0);
-    args[IN_W] = doubles({});
+    args[in::NPLAY] = scalar(0);
+    args[in::W] = doubles({});
     expectRefused(args, "MyToolbox:arg:length",
                   "Argument 4 (w) must hold at least 1 elements (nPlay + 1); it holds 0.");
 }
@@ -129,11 +130,11 @@ TEST_F(InvPowCreep, AgreesWithTheReferenceOnRandomModels)
     for (int trial = 0; trial < 20; ++trial) {
         const count_t nPlay = rng() % 5;
         std::vector<Array> args = randomCall(rng, nPlay, randomValues(rng, rng() % 8, -3.0, 3.0));
-        const std::vector<double> y = mexhost::values(args[IN_Y].get());
+        const std::vector<double> y = mexhost::values(args[in::Y].get());
         std::vector<double> z = stateOf(args), u(y.size());
-        reference::powcreep::compensateSamples(y.size(), mxGetScalar(args[IN_DT].get()), mxGetPr(args[IN_R].get()),
-                                               mxGetPr(args[IN_W].get()), mxGetScalar(args[IN_B].get()),
-                                               mxGetScalar(args[IN_P].get()), nPlay, z.data(), y.data(), u.data());
+        reference::powcreep::compensateSamples(y.size(), mxGetScalar(args[in::DT].get()), mxGetPr(args[in::R].get()),
+                                               mxGetPr(args[in::W].get()), mxGetScalar(args[in::B].get()),
+                                               mxGetScalar(args[in::P].get()), nPlay, z.data(), y.data(), u.data());
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_TRUE(sameBits(mexhost::values(o.results[0].get()), u)) << "trial " << trial;
@@ -150,8 +151,8 @@ TEST_F(InvPowCreep, TwoCallsPassingTheStateOnEqualOneCall)
     const std::vector<Array> model = randomCall(rng, 4, y);
     auto freshCall = [&](std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
         std::vector<Array> args = copies(model);
-        args[IN_N] = scalar(double(to - from));
-        args[IN_Y] = doubles({from, to});
+        args[in::N] = scalar(double(to - from));
+        args[in::Y] = doubles({from, to});
         return args;
     };
     const std::vector<Array> whole = freshCall(y.begin(), y.end());
@@ -163,7 +164,7 @@ TEST_F(InvPowCreep, TwoCallsPassingTheStateOnEqualOneCall)
         const std::vector<Array> tail = freshCall(y.begin() + split, y.end());
         const mexhost::Outcome first = call(head);
         std::vector<const mxArray *> tailArgs = mexhost::view(tail);
-        tailArgs[IN_Z] = head[IN_Z].get();
+        tailArgs[in::Z] = head[in::Z].get();
         const mexhost::Outcome second = call(tailArgs);
         ASSERT_FALSE(first.raised || second.raised);
         std::vector<double> u = mexhost::values(first.results[0].get());

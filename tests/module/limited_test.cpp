@@ -5,6 +5,7 @@
 // bad limits are refused; the state argument never changes.
 #include "bits.hpp"
 #include "moduletest.hpp"
+#include "signatures.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@ struct LimitedModule {
     // x0, taken from the compensator's arguments.
     std::vector<Array> (*simulation)(const std::vector<Array> &compensation, double N, const std::vector<double> &x0,
                                      const std::vector<double> &u);
+    int N, y, uMin, uMax; // the positions of these arguments
 };
 
 std::vector<double> valuesOf(const std::vector<Array> &args, int i)
@@ -31,27 +33,41 @@ std::vector<double> valuesOf(const std::vector<Array> &args, int i)
     return mexhost::values(args[i].get());
 }
 
+namespace simLog = signature::simLogCreep;
+namespace invLog = signature::invLogCreepLimited;
+namespace simPow = signature::simPowCreep;
+namespace invPow = signature::invPowCreepLimited;
+
 std::vector<Array> logCreepSimulation(const std::vector<Array> &c, double N, const std::vector<double> &x0,
                                       const std::vector<double> &u)
 {
-    // invLogCreep: N, dt, r, a, w, c, nDec, tau, nPlay, nCreep, state, y.
-    return rows({{N},
-                 valuesOf(c, 1),
-                 valuesOf(c, 2),
-                 valuesOf(c, 3),
-                 valuesOf(c, 6),
-                 valuesOf(c, 7),
-                 valuesOf(c, 8),
-                 valuesOf(c, 9),
-                 x0,
-                 u});
+    std::vector<std::vector<double>> s(simLog::COUNT);
+    s[simLog::N] = {N};
+    s[simLog::DT] = valuesOf(c, invLog::DT);
+    s[simLog::R] = valuesOf(c, invLog::R);
+    s[simLog::A] = valuesOf(c, invLog::A);
+    s[simLog::NDEC] = valuesOf(c, invLog::NDEC);
+    s[simLog::TAU] = valuesOf(c, invLog::TAU);
+    s[simLog::NPLAY] = valuesOf(c, invLog::NPLAY);
+    s[simLog::NCREEP] = valuesOf(c, invLog::NCREEP);
+    s[simLog::X0] = x0;
+    s[simLog::U] = u;
+    return rows(s);
 }
 
 std::vector<Array> powCreepSimulation(const std::vector<Array> &c, double N, const std::vector<double> &x0,
                                       const std::vector<double> &u)
 {
-    // invPowCreep: N, dt, r, w, b, p, nPlay, z, y.
-    return rows({{N}, valuesOf(c, 1), valuesOf(c, 2), valuesOf(c, 4), valuesOf(c, 5), valuesOf(c, 6), x0, u});
+    std::vector<std::vector<double>> s(simPow::COUNT);
+    s[simPow::N] = {N};
+    s[simPow::DT] = valuesOf(c, invPow::DT);
+    s[simPow::R] = valuesOf(c, invPow::R);
+    s[simPow::B] = valuesOf(c, invPow::B);
+    s[simPow::P] = valuesOf(c, invPow::P);
+    s[simPow::NPLAY] = valuesOf(c, invPow::NPLAY);
+    s[simPow::X0] = x0;
+    s[simPow::U] = u;
+    return rows(s);
 }
 
 void PrintTo(const LimitedModule &m, std::ostream *os)
@@ -60,8 +76,10 @@ void PrintTo(const LimitedModule &m, std::ostream *os)
 }
 
 const LimitedModule kModules[] = {
-    {"invLogCreepLimited", "invLogCreep", "simLogCreep", logCreepSimulation},
-    {"invPowCreepLimited", "invPowCreep", "simPowCreep", powCreepSimulation},
+    {"invLogCreepLimited", "invLogCreep", "simLogCreep", logCreepSimulation, invLog::N, invLog::Y, invLog::UMIN,
+     invLog::UMAX},
+    {"invPowCreepLimited", "invPowCreep", "simPowCreep", powCreepSimulation, invPow::N, invPow::Y, invPow::UMIN,
+     invPow::UMAX},
 };
 
 class CompensationWithinLimits : public ::testing::TestWithParam<LimitedModule> {
@@ -77,10 +95,10 @@ protected:
         if (y.empty())
             for (int j = 0; j <= 40; ++j) y.push_back(4.0 - std::fabs(j - 20) / 5.0);
         std::vector<Array> args = description().example();
-        args[0] = scalar(double(y.size()));
-        args[state() + 1] = doubles(y);
-        args[state() + 2] = scalar(lower);
-        args[state() + 3] = scalar(upper);
+        args[module().N] = scalar(double(y.size()));
+        args[module().y] = doubles(y);
+        args[module().uMin] = scalar(lower);
+        args[module().uMax] = scalar(upper);
         return args;
     }
 
@@ -151,7 +169,7 @@ TEST_P(CompensationWithinLimits, NaNInputsBecomeTheSafeInput)
 
 TEST_P(CompensationWithinLimits, BadLimitsAreRefused)
 {
-    const int lower = state() + 2, upper = state() + 3;
+    const int lower = module().uMin, upper = module().uMax;
     const std::string low = "Argument " + std::to_string(lower + 1) + " (uMin)",
                       high = "Argument " + std::to_string(upper + 1) + " (uMax)";
     const struct {

@@ -1,9 +1,12 @@
-// One description of each module: its argument names, a valid call, and
-// which arguments are counts, arrays and arrays of a required length.
+// One description of each module: what its signature says (its argument
+// names, which are counts and arrays), a valid call, and the arrays of a
+// required length.
 #include "moduletest.hpp"
+#include "signatures.hpp"
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 using mexhost::Array;
 using mexhost::doubles;
@@ -74,113 +77,73 @@ std::vector<Array> simplexWeightsExample()
 {
     // The grid of simplexInterp's example and one point.
     std::vector<Array> args = simplexInterpExample();
-    args.erase(args.begin() + 2);
+    args.erase(args.begin() + signature::simplexInterp::V);
     return args;
+}
+
+// What the signature says: the call counts, the names, and which arguments
+// are counts, arrays and the state.
+template <int ArgumentCount, int ResultCount>
+ModuleDescription described(const char *name, const signature::Module<ArgumentCount, ResultCount> &s,
+                            std::vector<Array> (*example)(), std::vector<LengthRule> lengths)
+{
+    ModuleDescription d{name,
+                        ArgumentCount,
+                        s.arity == signature::Arity::exact,
+                        s.minResults,
+                        ResultCount,
+                        {},
+                        example,
+                        {},
+                        {},
+                        std::move(lengths),
+                        -1};
+    for (int p = 0; p < ArgumentCount; ++p) {
+        const signature::Kind kind = s.arguments[p].kind;
+        d.names.push_back(s.names[p]);
+        if (kind == signature::Kind::count)
+            d.counts.push_back(p);
+        else if (kind != signature::Kind::scalar && kind != signature::Kind::limit)
+            d.arrays.push_back(p);
+        if (kind == signature::Kind::state) d.state = p;
+    }
+    return d;
 }
 
 } // namespace
 
 const std::vector<ModuleDescription> &moduleDescriptions()
 {
+    namespace simLog = signature::simLogCreep;
+    namespace invLog = signature::invLogCreepLimited;
+    namespace simPow = signature::simPowCreep;
+    namespace invPow = signature::invPowCreepLimited;
+    namespace interp = signature::simplexInterp;
+    namespace weights = signature::simplexWeights;
+    const std::vector<LengthRule> invLogLengths = {{invLog::R, 1, "nPlay"},
+                                                   {invLog::A, 1, "nCreep"},
+                                                   {invLog::W, 2, "nPlay + 1"},
+                                                   {invLog::C, 1, "nCreep"},
+                                                   {invLog::STATE, 2, "nPlay + nDec*nCreep"},
+                                                   {invLog::Y, 2, "N"}};
+    const std::vector<LengthRule> invPowLengths = {
+        {invPow::R, 1, "nPlay"}, {invPow::W, 2, "nPlay + 1"}, {invPow::Z, 1, "nPlay"}, {invPow::Y, 2, "N"}};
     static const std::vector<ModuleDescription> modules = {
-        {"simLogCreep",
-         10,
-         true,
-         1,
-         1,
-         {"N", "dt", "r", "a", "nDec", "tau", "nPlay", "nCreep", "x0", "u"},
-         simLogCreepExample,
-         {0, 4, 6, 7},
-         {2, 3, 8, 9},
-         {{2, 1, "nPlay"}, {3, 1, "nCreep"}, {8, 2, "nPlay + nDec*nCreep"}, {9, 1, "N - 1"}},
-         -1},
-        {"invLogCreep",
-         12,
-         true,
-         1,
-         2,
-         {"N", "dt", "r", "a", "w", "c", "nDec", "tau", "nPlay", "nCreep", "state", "y"},
-         invLogCreepExample,
-         {0, 6, 8, 9},
-         {2, 3, 4, 5, 10, 11},
-         {{2, 1, "nPlay"},
-          {3, 1, "nCreep"},
-          {4, 2, "nPlay + 1"},
-          {5, 1, "nCreep"},
-          {10, 2, "nPlay + nDec*nCreep"},
-          {11, 2, "N"}},
-         10},
-        {"invLogCreepLimited",
-         14,
-         true,
-         2,
-         2,
-         {"N", "dt", "r", "a", "w", "c", "nDec", "tau", "nPlay", "nCreep", "state", "y", "uMin", "uMax"},
-         invLogCreepLimitedExample,
-         {0, 6, 8, 9},
-         {2, 3, 4, 5, 10, 11},
-         {{2, 1, "nPlay"},
-          {3, 1, "nCreep"},
-          {4, 2, "nPlay + 1"},
-          {5, 1, "nCreep"},
-          {10, 2, "nPlay + nDec*nCreep"},
-          {11, 2, "N"}},
-         10},
-        {"simPowCreep",
-         8,
-         true,
-         1,
-         1,
-         {"N", "dt", "r", "b", "p", "nPlay", "x0", "u"},
-         simPowCreepExample,
-         {0, 5},
-         {2, 6, 7},
-         {{2, 1, "nPlay"}, {6, 1, "nPlay"}, {7, 2, "N - 1"}},
-         -1},
-        {"invPowCreep",
-         9,
-         true,
-         1,
-         2,
-         {"N", "dt", "r", "w", "b", "p", "nPlay", "z", "y"},
-         invPowCreepExample,
-         {0, 6},
-         {2, 3, 7, 8},
-         {{2, 1, "nPlay"}, {3, 2, "nPlay + 1"}, {7, 1, "nPlay"}, {8, 2, "N"}},
-         7},
-        {"invPowCreepLimited",
-         11,
-         true,
-         2,
-         2,
-         {"N", "dt", "r", "w", "b", "p", "nPlay", "z", "y", "uMin", "uMax"},
-         invPowCreepLimitedExample,
-         {0, 6},
-         {2, 3, 7, 8},
-         {{2, 1, "nPlay"}, {3, 2, "nPlay + 1"}, {7, 1, "nPlay"}, {8, 2, "N"}},
-         7},
-        {"simplexInterp",
-         6,
-         false,
-         1,
-         1,
-         {"B", "N", "V", "L", "U", "X"},
-         simplexInterpExample,
-         {},
-         {0, 1, 2, 3, 4, 5},
-         {{3, 2, "the rows of N"}, {4, 2, "the rows of N"}},
-         -1},
-        {"simplexWeights",
-         5,
-         false,
-         1,
-         2,
-         {"B", "N", "L", "U", "X"},
-         simplexWeightsExample,
-         {},
-         {0, 1, 2, 3, 4},
-         {{2, 2, "the rows of N"}, {3, 2, "the rows of N"}},
-         -1},
+        described("simLogCreep", simLog::kSignature, simLogCreepExample,
+                  {{simLog::R, 1, "nPlay"},
+                   {simLog::A, 1, "nCreep"},
+                   {simLog::X0, 2, "nPlay + nDec*nCreep"},
+                   {simLog::U, 1, "N - 1"}}),
+        described("invLogCreep", signature::invLogCreep::kSignature, invLogCreepExample, invLogLengths),
+        described("invLogCreepLimited", invLog::kSignature, invLogCreepLimitedExample, invLogLengths),
+        described("simPowCreep", simPow::kSignature, simPowCreepExample,
+                  {{simPow::R, 1, "nPlay"}, {simPow::X0, 1, "nPlay"}, {simPow::U, 2, "N - 1"}}),
+        described("invPowCreep", signature::invPowCreep::kSignature, invPowCreepExample, invPowLengths),
+        described("invPowCreepLimited", invPow::kSignature, invPowCreepLimitedExample, invPowLengths),
+        described("simplexInterp", interp::kSignature, simplexInterpExample,
+                  {{interp::L, 2, "the rows of N"}, {interp::U, 2, "the rows of N"}}),
+        described("simplexWeights", weights::kSignature, simplexWeightsExample,
+                  {{weights::L, 2, "the rows of N"}, {weights::U, 2, "the rows of N"}}),
     };
     return modules;
 }

@@ -1,8 +1,9 @@
 // simLogCreep through the host: the result, count conversion, which arrays
 // are read, size limits, and agreement with the reference kernel.
-#include "logcreep_reference.hpp"
 #include "bits.hpp"
+#include "logcreep_reference.hpp"
 #include "moduletest.hpp"
+#include "signatures.hpp"
 
 #include <random>
 
@@ -12,7 +13,7 @@ using mexhost::scalar;
 
 namespace {
 
-enum { IN_N, IN_DT, IN_R, IN_A, IN_NDEC, IN_TAU, IN_NPLAY, IN_NCREEP, IN_X0, IN_U, IN_COUNT };
+namespace in = signature::simLogCreep;
 
 constexpr char kModule[] = "simLogCreep";
 using SimLogCreep = ModuleTest<kModule>;
@@ -34,7 +35,7 @@ TEST_F(SimLogCreep, CountsAreTruncatedTowardZero)
     } cases[] = {{2.9, 2}, {1.0, 1}, {0.5, 0}, {-0.7, 0}};
     for (const Case &c : cases) {
         std::vector<Array> args = example();
-        args[IN_N] = scalar(c.N);
+        args[in::N] = scalar(c.N);
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;
         EXPECT_EQ(mxGetM(o.results[0].get()), 2u);
@@ -56,18 +57,18 @@ TEST_F(SimLogCreep, ReadsOnlyTheArraysTheCountsNeed)
         size_t rows, columns;
         std::vector<double> expected;
     } cases[] = {
-        {"one sample: x0 only", 1, 1, 1, {IN_R, IN_A, IN_U}, {7.0, -0.0}, 2, 1, {7.0, -0.0}},
-        {"no samples: nothing", 0, 1, 1, {IN_R, IN_A, IN_X0, IN_U}, {}, 2, 0, {}},
-        {"no decades: no creep thresholds", 2, 0, 1, {IN_A}, {0.0}, 1, 2, {2.0, 2.0}},
-        {"decades without creep elements", 2, hugeDecades, 0, {IN_A}, {0.0}, 1, 2, {2.0, 2.0}},
+        {"one sample: x0 only", 1, 1, 1, {in::R, in::A, in::U}, {7.0, -0.0}, 2, 1, {7.0, -0.0}},
+        {"no samples: nothing", 0, 1, 1, {in::R, in::A, in::X0, in::U}, {}, 2, 0, {}},
+        {"no decades: no creep thresholds", 2, 0, 1, {in::A}, {0.0}, 1, 2, {2.0, 2.0}},
+        {"decades without creep elements", 2, hugeDecades, 0, {in::A}, {0.0}, 1, 2, {2.0, 2.0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<Array> args = example();
-        args[IN_N] = scalar(c.N);
-        args[IN_NDEC] = scalar(c.nDec);
-        args[IN_NCREEP] = scalar(c.nCreep);
-        args[IN_X0] = doubles(c.x0);
+        args[in::N] = scalar(c.N);
+        args[in::NDEC] = scalar(c.nDec);
+        args[in::NCREEP] = scalar(c.nCreep);
+        args[in::X0] = doubles(c.x0);
         for (int position : c.empty) args[position] = doubles({});
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;
@@ -82,8 +83,8 @@ TEST_F(SimLogCreep, ReadsOnlyTheArraysTheCountsNeed)
 TEST_F(SimLogCreep, TopOfCountRangeReachesTheLengthCheck)
 {
     std::vector<Array> args = example();
-    args[IN_NDEC] = scalar(0);
-    args[IN_NPLAY] = scalar(kTopOfCountRange);
+    args[in::NDEC] = scalar(0);
+    args[in::NPLAY] = scalar(kTopOfCountRange);
     expectRefused(args, "MyToolbox:arg:length",
                   "Argument 3 (r) must hold at least " + std::to_string(count_t(kTopOfCountRange)) +
                       " elements (nPlay); it holds 1.");
@@ -93,11 +94,11 @@ TEST_F(SimLogCreep, StateLengthOverflowIsRefused)
 {
     const double halfRange = double(kMaxCount / 2 + 1);
     std::vector<Array> args = example();
-    args[IN_NCREEP] = scalar(halfRange);
-    args[IN_NDEC] = scalar(2);
+    args[in::NCREEP] = scalar(halfRange);
+    args[in::NDEC] = scalar(2);
     expectRefused(args, "MyToolbox:arg:size", "nCreep*nDec is too large for this platform.");
-    args[IN_NDEC] = scalar(1);
-    args[IN_NPLAY] = scalar(halfRange);
+    args[in::NDEC] = scalar(1);
+    args[in::NPLAY] = scalar(halfRange);
     expectRefused(args, "MyToolbox:arg:size", "The state length nPlay + nDec*nCreep is too large for this platform.");
 }
 
@@ -109,12 +110,12 @@ TEST_F(SimLogCreep, ResultBeyond32BitPositionsIsRefused)
 {
     const count_t M = 1 << 16, N = (1 << 15) + 1;
     std::vector<Array> args = example();
-    args[IN_N] = scalar(N);
-    args[IN_NPLAY] = scalar(M);
-    args[IN_NDEC] = scalar(0);
-    args[IN_R] = doubles(std::vector<double>(M, 1.0));
-    args[IN_X0] = doubles(std::vector<double>(M, 0.0));
-    args[IN_U] = doubles(std::vector<double>(N - 1, 0.0));
+    args[in::N] = scalar(N);
+    args[in::NPLAY] = scalar(M);
+    args[in::NDEC] = scalar(0);
+    args[in::R] = doubles(std::vector<double>(M, 1.0));
+    args[in::X0] = doubles(std::vector<double>(M, 0.0));
+    args[in::U] = doubles(std::vector<double>(N - 1, 0.0));
     expectRefused(args, "MyToolbox:arg:size",
                   "The 65536-by-32769 result has more elements than this platform can address.");
 }

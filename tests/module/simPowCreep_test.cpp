@@ -1,8 +1,9 @@
 // simPowCreep through the host: the result, count conversion, which arrays
 // are read, and agreement with the reference kernel.
-#include "powcreep_reference.hpp"
 #include "bits.hpp"
 #include "moduletest.hpp"
+#include "powcreep_reference.hpp"
+#include "signatures.hpp"
 
 #include <algorithm>
 #include <random>
@@ -13,7 +14,7 @@ using mexhost::scalar;
 
 namespace {
 
-enum { IN_N, IN_DT, IN_R, IN_B, IN_P, IN_NPLAY, IN_X0, IN_U, IN_COUNT };
+namespace in = signature::simPowCreep;
 
 constexpr char kModule[] = "simPowCreep";
 using SimPowCreep = ModuleTest<kModule>;
@@ -34,7 +35,7 @@ TEST_F(SimPowCreep, CountsAreTruncatedTowardZero)
         double value;
         size_t rows, columns;
     } cases[] = {
-        {IN_N, 3.9, 1, 3}, {IN_N, 0.5, 1, 0}, {IN_N, -0.7, 1, 0}, {IN_NPLAY, 1.99, 1, 3}, {IN_NPLAY, 0.3, 0, 3},
+        {in::N, 3.9, 1, 3}, {in::N, 0.5, 1, 0}, {in::N, -0.7, 1, 0}, {in::NPLAY, 1.99, 1, 3}, {in::NPLAY, 0.3, 0, 3},
     };
     for (const Case &c : cases) {
         std::vector<Array> args = example();
@@ -61,16 +62,16 @@ TEST_F(SimPowCreep, ReadsOnlyTheArraysTheCountsNeed)
         double columns;
         std::vector<double> expected;
     } cases[] = {
-        {"one sample: x0 only", 1, 1, {IN_R, IN_U}, 1, 1, {0.0}},
-        {"no samples: nothing", 0, 1, {IN_R, IN_X0, IN_U}, 1, 0, {}},
-        {"no operators: nothing", 3, 0, {IN_R, IN_X0, IN_U}, 0, 3, {}},
-        {"no operators, huge N", huge, 0, {IN_R, IN_X0, IN_U}, 0, huge, {}},
+        {"one sample: x0 only", 1, 1, {in::R, in::U}, 1, 1, {0.0}},
+        {"no samples: nothing", 0, 1, {in::R, in::X0, in::U}, 1, 0, {}},
+        {"no operators: nothing", 3, 0, {in::R, in::X0, in::U}, 0, 3, {}},
+        {"no operators, huge N", huge, 0, {in::R, in::X0, in::U}, 0, huge, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<Array> args = example();
-        args[IN_N] = scalar(c.N);
-        args[IN_NPLAY] = scalar(c.nPlay);
+        args[in::N] = scalar(c.N);
+        args[in::NPLAY] = scalar(c.nPlay);
         for (int position : c.empty) args[position] = doubles({});
         const mexhost::Outcome o = call(args);
         ASSERT_FALSE(o.raised) << o.message;

@@ -1,13 +1,14 @@
 // simplexInterp through the host: the evaluation at the points that matter
 // on an exactly sized grid (so memcheck reports any read past V), empty and
-// zero-dimensional calls, scratch released, and the argument checks of its
-// own beyond the shared gateway contract.
+// zero-dimensional calls, scratch released, and the grid checks beyond the
+// shared gateway contract (gridfaults.hpp).
 #include "bits.hpp"
 #include "environment.hpp"
+#include "gridfaults.hpp"
 #include "moduletest.hpp"
+#include "signatures.hpp"
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 using mexhost::Array;
@@ -15,7 +16,7 @@ using mexhost::doubles;
 
 namespace {
 
-enum { IN_B, IN_N, IN_V, IN_L, IN_U, IN_X, IN_COUNT };
+namespace in = signature::simplexInterp;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -186,7 +187,7 @@ TEST_F(SimplexInterp, EmptyPointsOrOutputsGiveAnEmptyResult)
     std::vector<Array> args = example({});
     EXPECT_TRUE(evaluate(args, 2, 0).empty());
     args = example({1, 15, 2, 12});
-    args[IN_V] = doubles(kVertices, 0, {});
+    args[in::V] = doubles(kVertices, 0, {});
     EXPECT_TRUE(evaluate(args, 0, 2).empty());
 }
 
@@ -203,7 +204,7 @@ TEST_F(SimplexInterp, ZeroDimensionsGiveTheFirstRowAtEveryPoint)
     args.push_back(doubles(0, 3, {}));
     EXPECT_TRUE(sameBits(evaluate(args, 2, 3), {0.0, 2.5, 0.0, 2.5, 0.0, 2.5}));
 
-    args[IN_V] = doubles(0, 2, {});
+    args[in::V] = doubles(0, 2, {});
     expectRefused(kModule, args, "MyToolbox:arg:length",
                   "Argument 3 (V) must have at least 1 rows (one per grid vertex); it has 0.");
 }
@@ -220,133 +221,10 @@ TEST_F(SimplexInterp, IgnoresFurtherArgumentsAndResultSlots)
     }
 }
 
+// The grid checks it shares with simplexWeights, at its own positions.
 TEST_F(SimplexInterp, InconsistentArgumentsAreRefused)
 {
-    struct Case {
-        std::function<void(std::vector<Array> &)> change;
-        const char *id;
-        const char *message;
-    } cases[] = {
-        {[](auto &a) {
-             a[IN_N] = doubles(2, 1, {2.5, 1});
-         },
-         "MyToolbox:arg:value", "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5."},
-        {[](auto &a) {
-             a[IN_N] = doubles(2, 1, {2, -1});
-         },
-         "MyToolbox:arg:value", "Argument 2 (N) element 2 must be an integer from 0 to 2147483647; got -1."},
-        {[](auto &a) {
-             a[IN_N] = doubles(2, 1, {kNaN, 1});
-         },
-         "MyToolbox:arg:value", "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got nan."},
-        {[](auto &a) {
-             a[IN_N] = doubles(2, 1, {2147483648.0, 1});
-         },
-         "MyToolbox:arg:value", "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2147483648."},
-        {[](auto &a) {
-             a[IN_N] = doubles(2, 1, {2, 3});
-         },
-         "MyToolbox:arg:length",
-         "Argument 1 (B) must have at least 4 columns (1 + the largest element of N); it has 3."},
-        {[](auto &a) {
-             a[IN_B] = doubles(2, 3, {0, 10, 1, 20, 1, 0});
-         },
-         "MyToolbox:arg:value",
-         "Argument 1 (B) row 1 must increase strictly over columns 1 to 3; column 3 holds 1 after 1."},
-        {[](auto &a) {
-             a[IN_B] = doubles(2, 3, {0, 10, 1, kNaN, 3, 0});
-         },
-         "MyToolbox:arg:value",
-         "Argument 1 (B) row 2 must increase strictly over columns 1 to 2; column 2 holds nan after 10."},
-        {[](auto &a) {
-             a[IN_B] = doubles(2, 3, {0, 10, 1, 20, kInf, kNaN});
-         },
-         "MyToolbox:arg:value", "Argument 1 (B) row 1 column 3 must be finite; it holds inf."},
-        {[](auto &a) {
-             a[IN_B] = doubles(2, 3, {0, -kInf, 1, 20, 3, kNaN});
-         },
-         "MyToolbox:arg:value", "Argument 1 (B) row 2 column 1 must be finite; it holds -inf."},
-        {[](auto &a) {
-             a[IN_N] = doubles(2, 1, {2, 0});
-             a[IN_B] = doubles(2, 3, {0, kNaN, 1, 20, 3, 0});
-         },
-         "MyToolbox:arg:value", "Argument 1 (B) row 2 column 1 must be finite; it holds nan."},
-        {[](auto &a) {
-             a[IN_B] = doubles({0, kInf});
-             a[IN_N] = doubles({1});
-             a[IN_V] = doubles(2, 1, {0, 1});
-             a[IN_L] = doubles({0});
-             a[IN_U] = doubles({kInf});
-             a[IN_X] = doubles({5, 1e308});
-         },
-         "MyToolbox:arg:value", "Argument 1 (B) row 1 column 2 must be finite; it holds inf."},
-        {[](auto &a) {
-             a[IN_V] = doubles(5, 1, {1, 2, 3, 4, 5});
-         },
-         "MyToolbox:arg:length", "Argument 3 (V) must have at least 6 rows (one per grid vertex); it has 5."},
-        {[](auto &a) { a[IN_L] = doubles({0}); }, "MyToolbox:arg:length",
-         "Argument 4 (L) must hold at least 2 elements (the rows of N); it holds 1."},
-        {[](auto &a) { a[IN_U] = doubles({}); }, "MyToolbox:arg:length",
-         "Argument 5 (U) must hold at least 2 elements (the rows of N); it holds 0."},
-        {[](auto &a) { a[IN_N] = doubles(2, 0, {}); }, "MyToolbox:arg:length",
-         "Argument 2 (N) must hold at least 2 elements (one per row); it holds 0."},
-        {[](auto &a) {
-             a[IN_B] = doubles(3, 2, {0, 10, 0, 1, 20, 1});
-         },
-         "MyToolbox:arg:shape", "Argument 1 (B) must have 2 rows (the rows of N); it has 3."},
-        {[](auto &a) {
-             a[IN_X] = doubles({1, 20});
-         },
-         "MyToolbox:arg:shape", "Argument 6 (X) must have 2 rows (the rows of N); it has 1."},
-        {[](auto &a) {
-             a[IN_N] = doubles({2, 1});
-         },
-         "MyToolbox:arg:shape", "Argument 1 (B) must have 1 rows (the rows of N); it has 2."},
-    };
-    for (const Case &c : cases) {
-        std::vector<Array> args = example({1, 20});
-        c.change(args);
-        expectRefused(kModule, args, c.id, c.message);
-    }
-}
-
-// Sizes that signed 32-bit positions cannot reach, built from arrays with a
-// zero dimension so that they take no memory.
-TEST_F(SimplexInterp, CountsBeyondThirtyTwoBitPositionsAreRefused)
-{
-    const size_t big = size_t(1) << 31;
-    auto empty = [](size_t m, size_t n) { return mexhost::makeArray(MXHOST_DOUBLE, mxREAL, false, m, n); };
-    struct Case {
-        std::function<void(std::vector<Array> &)> change;
-        const char *message;
-    } cases[] = {
-        {[&](auto &a) { a[IN_B] = empty(0, big); },
-         "The number of breakpoint columns (columns of argument 1, B) is 2147483648; at most 2147483647 is supported."},
-        {[&](auto &a) { a[IN_V] = empty(big, 0); },
-         "The number of vertex rows (rows of argument 3, V) is 2147483648; at most 2147483647 is supported."},
-        {[&](auto &a) { a[IN_X] = empty(0, big); },
-         "The number of points (columns of argument 6, X) is 2147483648; at most 2147483647 is supported."},
-        {[&](auto &a) {
-             a[IN_N] = empty(1 << 16, 0);
-             a[IN_B] = empty(0, 1 << 15);
-         },
-         "The number of breakpoints (elements of argument 1, B) is 2147483648; at most 2147483647 is supported."},
-        {[&](auto &a) {
-             a[IN_N] = empty(1 << 16, 0);
-             a[IN_X] = empty(0, 1 << 15);
-         },
-         "The number of coordinates (elements of argument 6, X) is 2147483648; at most 2147483647 is supported."},
-        {[&](auto &a) {
-             a[IN_V] = empty(0, 1 << 16);
-             a[IN_X] = empty(0, 1 << 15);
-         },
-         "The number of results (outputs times points) is 2147483648; at most 2147483647 is supported."},
-    };
-    for (const Case &c : cases) {
-        std::vector<Array> args = example({1, 20});
-        c.change(args);
-        expectRefused(kModule, args, "MyToolbox:arg:size", c.message);
-    }
+    expectGridFaults(kModule, {in::B, in::N, in::V, in::L, in::U, in::X}, [] { return example({1, 20}); });
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // simplexWeights through the host: the vertex numbers and weights on an
 // exactly sized grid (so memcheck reports any read past an argument), the
 // sums they give against simplexInterp's module for several V, one result
-// or two, empty and zero-dimensional calls, and the argument checks of its
-// own beyond the shared gateway contract.
+// or two, empty and zero-dimensional calls, and the grid checks beyond the
+// shared gateway contract (gridfaults.hpp).
 #include "bits.hpp"
+#include "gridfaults.hpp"
 #include "moduletest.hpp"
+#include "signatures.hpp"
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 using mexhost::Array;
@@ -15,10 +16,9 @@ using mexhost::doubles;
 
 namespace {
 
-enum { IN_B, IN_N, IN_L, IN_U, IN_X, IN_COUNT };
+namespace in = signature::simplexWeights;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 // simplexInterp's module test grid: breakpoints 0, 1, 3 and 10, 20; vertex
 // number g + 1 is (g mod 3, g div 3); bounds wider than the breakpoints in
@@ -120,7 +120,7 @@ TEST(SimplexWeights, SumsGiveSimplexInterpsResult)
     for (const std::vector<double> &V : values) {
         const size_t Q = V.size() / kVertices;
         std::vector<Array> args = example(X);
-        args.insert(args.begin() + 2, doubles(kVertices, Q, V));
+        args.insert(args.begin() + signature::simplexInterp::V, doubles(kVertices, Q, V));
         const mexhost::Outcome o = callModule("simplexInterp", args);
         ASSERT_FALSE(o.raised) << o.message;
         std::vector<double> Y;
@@ -162,62 +162,11 @@ TEST(SimplexWeights, IgnoresFurtherArguments)
     EXPECT_TRUE(sameBits(s.W, {0.5, 0, 0.5}));
 }
 
-// The checks it shares with simplexInterp, at its own argument positions,
-// and the vertex count, which no V bounds here.
+// The grid checks it shares with simplexInterp, at its own positions, and
+// the vertex count, which no V bounds here.
 TEST(SimplexWeights, InconsistentArgumentsAreRefused)
 {
-    std::vector<double> wide(2 * 65536);
-    for (size_t k = 0; k < 65536; ++k) wide[2 * k] = wide[2 * k + 1] = double(k);
-    struct Case {
-        std::function<void(std::vector<Array> &)> change;
-        const char *id;
-        const char *message;
-    } cases[] = {
-        {[](auto &a) {
-             a[IN_N] = doubles(2, 1, {2.5, 1});
-         },
-         "MyToolbox:arg:value", "Argument 2 (N) element 1 must be an integer from 0 to 2147483647; got 2.5."},
-        {[](auto &a) {
-             a[IN_N] = doubles(2, 1, {2, 3});
-         },
-         "MyToolbox:arg:length",
-         "Argument 1 (B) must have at least 4 columns (1 + the largest element of N); it has 3."},
-        {[](auto &a) {
-             a[IN_B] = doubles(2, 3, {0, 10, 1, 20, 1, 0});
-         },
-         "MyToolbox:arg:value",
-         "Argument 1 (B) row 1 must increase strictly over columns 1 to 3; column 3 holds 1 after 1."},
-        {[](auto &a) {
-             a[IN_B] = doubles(2, 3, {0, 10, 1, 20, kInf, kNaN});
-         },
-         "MyToolbox:arg:value", "Argument 1 (B) row 1 column 3 must be finite; it holds inf."},
-        {[](auto &a) { a[IN_L] = doubles({0}); }, "MyToolbox:arg:length",
-         "Argument 3 (L) must hold at least 2 elements (the rows of N); it holds 1."},
-        {[](auto &a) { a[IN_U] = doubles({}); }, "MyToolbox:arg:length",
-         "Argument 4 (U) must hold at least 2 elements (the rows of N); it holds 0."},
-        {[](auto &a) {
-             a[IN_B] = doubles(3, 2, {0, 10, 0, 1, 20, 1});
-         },
-         "MyToolbox:arg:shape", "Argument 1 (B) must have 2 rows (the rows of N); it has 3."},
-        {[](auto &a) {
-             a[IN_X] = doubles({1, 20});
-         },
-         "MyToolbox:arg:shape", "Argument 5 (X) must have 2 rows (the rows of N); it has 1."},
-        {[&](auto &a) {
-             a[IN_B] = doubles(2, 65536, wide);
-             a[IN_N] = doubles(2, 1, {65535, 65535});
-         },
-         "MyToolbox:arg:size",
-         "The number of grid vertices (the product of N + 1) is 4294967296; at most 2147483647 is supported."},
-        {[&](auto &a) { a[IN_X] = mexhost::makeArray(MXHOST_DOUBLE, mxREAL, false, 0, size_t(1) << 31); },
-         "MyToolbox:arg:size",
-         "The number of points (columns of argument 5, X) is 2147483648; at most 2147483647 is supported."},
-    };
-    for (const Case &c : cases) {
-        std::vector<Array> args = example({1, 20});
-        c.change(args);
-        expectRefused(kModule, args, c.id, c.message);
-    }
+    expectGridFaults(kModule, {in::B, in::N, -1, in::L, in::U, in::X}, [] { return example({1, 20}); });
 }
 
 } // namespace
