@@ -1,9 +1,15 @@
 // creeptoolbox._core: the toolbox's modules as Python functions. Each
 // function hands its arguments to the module's own gateway (pyhost.hpp),
-// in the module's argument order, and returns its results as NumPy arrays.
+// in the module's argument order, each by the kind its signature gives it
+// (gateway/signatures.hpp), and returns its results as NumPy arrays.
 #include "pyhost.hpp"
+#include "signatures.hpp"
 
 #include <pybind11/pybind11.h>
+
+#include <string.h>
+#include <type_traits>
+#include <utility>
 
 namespace py = pybind11;
 using pyhost::Call;
@@ -11,17 +17,10 @@ using pyhost::Rename;
 using pyhost::Vector;
 
 // The modules' gateways, compiled from their sources under these names
-// (mexFunction's C linkage, as mex.h declares it).
+// (mexFunction's C linkage, as mex.h declares it), one for each module of
+// the build's list.
 extern "C" {
-void pyhost_simLogCreep(int, mxArray *[], int, const mxArray *[]);
-void pyhost_invLogCreep(int, mxArray *[], int, const mxArray *[]);
-void pyhost_invLogCreepLimited(int, mxArray *[], int, const mxArray *[]);
-void pyhost_simPowCreep(int, mxArray *[], int, const mxArray *[]);
-void pyhost_invPowCreep(int, mxArray *[], int, const mxArray *[]);
-void pyhost_invPowCreepLimited(int, mxArray *[], int, const mxArray *[]);
-void pyhost_simplexInterp(int, mxArray *[], int, const mxArray *[]);
-void pyhost_simplexWeights(int, mxArray *[], int, const mxArray *[]);
-void pyhost_fitEngine(int, mxArray *[], int, const mxArray *[]);
+#include "pyhostmodules.inc"
 }
 
 namespace {
@@ -31,20 +30,6 @@ const Rename kHysteresisRenames[] = {{"N", "n_samples"},    {"nPlay", "n_play"},
                                      {"nCreep", "n_creep"}, {"uMin", "u_min"},   {"uMax", "u_max"}};
 const Rename kGridRenames[] = {{"B", "breakpoints"}, {"N", "counts"}, {"V", "values"},
                                {"L", "lower"},       {"U", "upper"},  {"X", "points"}};
-
-template <size_t Count>
-Call hysteresisCall(const char *const (&names)[Count])
-{
-    return Call(names, kHysteresisRenames, sizeof kHysteresisRenames / sizeof kHysteresisRenames[0]);
-}
-
-const char *const kSimLogCreepNames[] = {"n_samples", "dt", "r", "a", "n_dec", "tau", "n_play", "n_creep", "x0", "u"};
-const char *const kInvLogCreepNames[] = {"n_samples", "dt",     "r",       "a",     "w", "c",     "n_dec",
-                                         "tau",       "n_play", "n_creep", "state", "y", "u_min", "u_max"};
-const char *const kSimPowCreepNames[] = {"n_samples", "dt", "r", "b", "p", "n_play", "x0", "u"};
-const char *const kInvPowCreepNames[] = {"n_samples", "dt", "r", "w", "b", "p", "n_play", "z", "y", "u_min", "u_max"};
-const char *const kSimplexInterpNames[] = {"breakpoints", "counts", "values", "lower", "upper", "points"};
-const char *const kSimplexWeightsNames[] = {"breakpoints", "counts", "lower", "upper", "points"};
 
 // The fits' names in the core's messages that Python spells otherwise.
 const Rename kFitRenames[] = {
@@ -84,115 +69,127 @@ std::string documented(const char *text)
     return doc.insert(examples + 1, paragraph + "\n");
 }
 
-// Arguments whose names every hysteresis function shares.
-py::object simLogCreep(py::object n_samples, py::object dt, py::object r, py::object a, py::object n_dec,
-                       py::object tau, py::object n_play, py::object n_creep, py::object x0, py::object u)
-{
-    Call call = hysteresisCall(kSimLogCreepNames);
-    call.scalar(0, n_samples);
-    call.scalar(1, dt);
-    call.flat(2, r);
-    call.flat(3, a);
-    call.scalar(4, n_dec);
-    call.scalar(5, tau);
-    call.scalar(6, n_play);
-    call.scalar(7, n_creep);
-    call.flat(8, x0);
-    call.flat(9, u, call.count(0, 1));
-    call.run(pyhost_simLogCreep, 1, 10);
-    return call.matrixResult(0);
-}
+// A compiled function: a module's signature with its gateway, the Python
+// spelling of its names and its docstring.
+struct Binding {
+    const char *name; // Python's
+    pyhost::Gateway gateway;
+    const signature::Argument *arguments;
+    int argumentCount;
+    const signature::Result *results;
+    int resultCount;
+    int state; // the position of the state argument, or -1
+    const Rename *renames;
+    size_t renameCount;
+    const char *doc;
+    const char *pythonNames[Call::kMaxArguments];
+    void (*define)(py::module_ &m, const Binding &binding);
+};
 
-// invLogCreep without limits (limits null) or invLogCreepLimited.
-py::tuple invLogCreep(py::object n_samples, py::object dt, py::object r, py::object a, py::object w, py::object c,
-                      py::object n_dec, py::object tau, py::object n_play, py::object n_creep, py::object state,
-                      py::object y, const py::object *limits, py::object out_state)
+// The result of slot k as its signature describes it.
+py::object result(Call &call, const Binding &b, int k)
 {
-    Call call = hysteresisCall(kInvLogCreepNames);
-    call.scalar(0, n_samples);
-    call.scalar(1, dt);
-    call.flat(2, r);
-    call.flat(3, a);
-    call.flat(4, w);
-    call.flat(5, c);
-    call.scalar(6, n_dec);
-    call.scalar(7, tau);
-    call.scalar(8, n_play);
-    call.scalar(9, n_creep);
-    call.flat(10, state);
-    call.flat(11, y, call.count(0, 0));
-    if (limits) {
-        call.scalar(12, limits[0]);
-        call.scalar(13, limits[1]);
+    switch (b.results[k].kind) {
+    case signature::ResultKind::row: return call.vectorResult(k);
+    case signature::ResultKind::state: return call.stateResult(k, b.state);
+    case signature::ResultKind::indices: return call.indexResult(k);
+    case signature::ResultKind::matrix: break;
     }
-    call.stateInto(10, out_state);
-    call.run(limits ? pyhost_invLogCreepLimited : pyhost_invLogCreep, 2, limits ? 14 : 12);
-    return py::make_tuple(call.vectorResult(0), call.stateResult(1, 10));
+    return call.matrixResult(k);
 }
 
-py::object simPowCreep(py::object n_samples, py::object dt, py::object r, py::object b, py::object p, py::object n_play,
-                       py::object x0, py::object u)
+// One call: each argument handed over by its kind, out_state (None where
+// not given) taking the new state, every result the module has asked for;
+// the result alone where it has one, else a tuple.
+py::object callModule(const Binding &b, const py::handle *values, py::handle outState)
 {
-    Call call = hysteresisCall(kSimPowCreepNames);
-    call.scalar(0, n_samples);
-    call.scalar(1, dt);
-    call.flat(2, r);
-    call.scalar(3, b);
-    call.scalar(4, p);
-    call.scalar(5, n_play);
-    call.flat(6, x0);
-    call.flat(7, u, call.count(0, 1));
-    call.run(pyhost_simPowCreep, 1, 8);
-    return call.matrixResult(0);
-}
-
-py::tuple invPowCreep(py::object n_samples, py::object dt, py::object r, py::object w, py::object b, py::object p,
-                      py::object n_play, py::object z, py::object y, const py::object *limits, py::object out_state)
-{
-    Call call = hysteresisCall(kInvPowCreepNames);
-    call.scalar(0, n_samples);
-    call.scalar(1, dt);
-    call.flat(2, r);
-    call.flat(3, w);
-    call.scalar(4, b);
-    call.scalar(5, p);
-    call.scalar(6, n_play);
-    call.flat(7, z);
-    call.flat(8, y, call.count(0, 0));
-    if (limits) {
-        call.scalar(9, limits[0]);
-        call.scalar(10, limits[1]);
+    using signature::Kind;
+    Call call(b.pythonNames, b.renames, b.renameCount);
+    for (int i = 0; i < b.argumentCount; ++i) {
+        const signature::Argument &a = b.arguments[i];
+        switch (a.kind) {
+        case Kind::count:
+        case Kind::scalar:
+        case Kind::limit: call.scalar(i, values[i]); break;
+        case Kind::array:
+        case Kind::state: call.flat(i, values[i]); break;
+        case Kind::samples: call.flat(i, values[i], call.count(a.count, size_t(a.fewer))); break;
+        case Kind::matrixRow: call.matrix(i, values[i], Vector::row); break;
+        case Kind::matrixColumn: call.matrix(i, values[i], Vector::column); break;
+        }
     }
-    call.stateInto(7, out_state);
-    call.run(limits ? pyhost_invPowCreepLimited : pyhost_invPowCreep, 2, limits ? 11 : 9);
-    return py::make_tuple(call.vectorResult(0), call.stateResult(1, 7));
+    if (b.state >= 0) call.stateInto(b.state, outState);
+    call.run(b.gateway, b.resultCount, b.argumentCount);
+    if (b.resultCount == 1) return result(call, b, 0);
+    py::tuple out(size_t(b.resultCount));
+    for (int k = 0; k < b.resultCount; ++k) out[size_t(k)] = result(call, b, k);
+    return out;
 }
 
-py::object simplexInterp(py::object breakpoints, py::object counts, py::object values, py::object lower,
-                         py::object upper, py::object points)
+template <size_t>
+using Object = py::object;
+
+// The Python function of a binding: one parameter per argument, each
+// positional or keyword, then for a compensator the keyword-only
+// out_state; a tuple where the module has more than one result.
+template <int ResultCount, size_t... Position>
+void defineFunction(py::module_ &m, const Binding &b, std::index_sequence<Position...>)
 {
-    Call call(kSimplexInterpNames, kGridRenames, sizeof kGridRenames / sizeof kGridRenames[0]);
-    call.matrix(0, breakpoints, Vector::row);
-    call.matrix(1, counts, Vector::column);
-    call.matrix(2, values, Vector::column);
-    call.flat(3, lower);
-    call.flat(4, upper);
-    call.matrix(5, points, Vector::row);
-    call.run(pyhost_simplexInterp, 1, 6);
-    return call.matrixResult(0);
+    using Returned = std::conditional_t<ResultCount == 1, py::object, py::tuple>;
+    const Binding *binding = &b;
+    const std::string doc = documented(b.doc);
+    if (b.state < 0) {
+        m.def(
+            b.name,
+            [binding](Object<Position>... values) -> Returned {
+                const py::handle given[] = {values...};
+                return py::reinterpret_steal<Returned>(callModule(*binding, given, py::none()).release());
+            },
+            py::arg(b.pythonNames[Position])..., doc.c_str());
+        return;
+    }
+    m.def(
+        b.name,
+        [binding](Object<Position>... values, py::object out_state) -> Returned {
+            const py::handle given[] = {values...};
+            return py::reinterpret_steal<Returned>(callModule(*binding, given, out_state).release());
+        },
+        py::arg(b.pythonNames[Position])..., py::kw_only(), py::arg("out_state") = py::none(), doc.c_str());
 }
 
-py::tuple simplexWeights(py::object breakpoints, py::object counts, py::object lower, py::object upper,
-                         py::object points)
+template <int ArgumentCount, int ResultCount>
+void define(py::module_ &m, const Binding &b)
 {
-    Call call(kSimplexWeightsNames, kGridRenames, sizeof kGridRenames / sizeof kGridRenames[0]);
-    call.matrix(0, breakpoints, Vector::row);
-    call.matrix(1, counts, Vector::column);
-    call.flat(2, lower);
-    call.flat(3, upper);
-    call.matrix(4, points, Vector::row);
-    call.run(pyhost_simplexWeights, 2, 5);
-    return py::make_tuple(call.indexResult(0), call.matrixResult(1));
+    defineFunction<ResultCount>(m, b, std::make_index_sequence<size_t(ArgumentCount)>());
+}
+
+// The binding of the module of this signature: the Python names are the
+// MATLAB names, renamed where the renames say.
+template <const auto &Signature, size_t RenameCount>
+Binding binding(const char *name, pyhost::Gateway gateway, const Rename (&renames)[RenameCount], const char *doc)
+{
+    using Module = std::remove_cv_t<std::remove_reference_t<decltype(Signature)>>;
+    static_assert(Module::kCount <= Call::kMaxArguments && Module::kResults <= Call::kMaxResults,
+                  "a call holds every argument and result");
+    Binding b{name,
+              gateway,
+              Signature.arguments,
+              Module::kCount,
+              Signature.results,
+              Module::kResults,
+              -1,
+              renames,
+              RenameCount,
+              doc,
+              {},
+              &define<Module::kCount, Module::kResults>};
+    for (int i = 0; i < Module::kCount; ++i) {
+        b.pythonNames[i] = Signature.names[i];
+        for (const Rename &r : renames)
+            if (strcmp(r.matlab, Signature.names[i]) == 0) b.pythonNames[i] = r.python;
+        if (Signature.arguments[i].kind == signature::Kind::state) b.state = i;
+    }
+    return b;
 }
 
 // fitEngine with the arguments as given: each str as a text, every other
@@ -602,6 +599,26 @@ vertices (0, 0), (1, 0) and (1, 1), rows 0, 1 and 3:
        [0.25,  nan]]))
 )doc";
 
+// The compiled functions, each from its module's signature.
+const Binding kBindings[] = {
+    binding<signature::simLogCreep::kSignature>("sim_log_creep", pyhost_simLogCreep, kHysteresisRenames,
+                                                kSimLogCreepDoc),
+    binding<signature::invLogCreep::kSignature>("inv_log_creep", pyhost_invLogCreep, kHysteresisRenames,
+                                                kInvLogCreepDoc),
+    binding<signature::invLogCreepLimited::kSignature>("inv_log_creep_limited", pyhost_invLogCreepLimited,
+                                                       kHysteresisRenames, kInvLogCreepLimitedDoc),
+    binding<signature::simPowCreep::kSignature>("sim_pow_creep", pyhost_simPowCreep, kHysteresisRenames,
+                                                kSimPowCreepDoc),
+    binding<signature::invPowCreep::kSignature>("inv_pow_creep", pyhost_invPowCreep, kHysteresisRenames,
+                                                kInvPowCreepDoc),
+    binding<signature::invPowCreepLimited::kSignature>("inv_pow_creep_limited", pyhost_invPowCreepLimited,
+                                                       kHysteresisRenames, kInvPowCreepLimitedDoc),
+    binding<signature::simplexInterp::kSignature>("simplex_interp", pyhost_simplexInterp, kGridRenames,
+                                                  kSimplexInterpDoc),
+    binding<signature::simplexWeights::kSignature>("simplex_weights", pyhost_simplexWeights, kGridRenames,
+                                                   kSimplexWeightsDoc),
+};
+
 } // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -610,52 +627,5 @@ PYBIND11_MODULE(_core, m)
     m.def("fit_engine", &fitEngine, py::arg("results") = 1,
           "fit_engine(command, *arguments, results=1): the compiled core of the fits (fitEngine); call "
           "fit_log_creep, fit_pow_creep or simplex_fit instead.");
-    m.def("sim_log_creep", &simLogCreep, py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"),
-          py::arg("n_dec"), py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("x0"), py::arg("u"),
-          documented(kSimLogCreepDoc).c_str());
-    m.def(
-        "inv_log_creep",
-        [](py::object n_samples, py::object dt, py::object r, py::object a, py::object w, py::object c,
-           py::object n_dec, py::object tau, py::object n_play, py::object n_creep, py::object state, py::object y,
-           py::object out_state) {
-            return invLogCreep(n_samples, dt, r, a, w, c, n_dec, tau, n_play, n_creep, state, y, nullptr, out_state);
-        },
-        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"), py::arg("w"), py::arg("c"), py::arg("n_dec"),
-        py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("state"), py::arg("y"), py::kw_only(),
-        py::arg("out_state") = py::none(), documented(kInvLogCreepDoc).c_str());
-    m.def(
-        "inv_log_creep_limited",
-        [](py::object n_samples, py::object dt, py::object r, py::object a, py::object w, py::object c,
-           py::object n_dec, py::object tau, py::object n_play, py::object n_creep, py::object state, py::object y,
-           py::object u_min, py::object u_max, py::object out_state) {
-            const py::object limits[] = {u_min, u_max};
-            return invLogCreep(n_samples, dt, r, a, w, c, n_dec, tau, n_play, n_creep, state, y, limits, out_state);
-        },
-        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("a"), py::arg("w"), py::arg("c"), py::arg("n_dec"),
-        py::arg("tau"), py::arg("n_play"), py::arg("n_creep"), py::arg("state"), py::arg("y"), py::arg("u_min"),
-        py::arg("u_max"), py::kw_only(), py::arg("out_state") = py::none(), documented(kInvLogCreepLimitedDoc).c_str());
-    m.def("sim_pow_creep", &simPowCreep, py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("b"), py::arg("p"),
-          py::arg("n_play"), py::arg("x0"), py::arg("u"), documented(kSimPowCreepDoc).c_str());
-    m.def(
-        "inv_pow_creep",
-        [](py::object n_samples, py::object dt, py::object r, py::object w, py::object b, py::object p,
-           py::object n_play, py::object z, py::object y,
-           py::object out_state) { return invPowCreep(n_samples, dt, r, w, b, p, n_play, z, y, nullptr, out_state); },
-        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("w"), py::arg("b"), py::arg("p"), py::arg("n_play"),
-        py::arg("z"), py::arg("y"), py::kw_only(), py::arg("out_state") = py::none(),
-        documented(kInvPowCreepDoc).c_str());
-    m.def(
-        "inv_pow_creep_limited",
-        [](py::object n_samples, py::object dt, py::object r, py::object w, py::object b, py::object p,
-           py::object n_play, py::object z, py::object y, py::object u_min, py::object u_max, py::object out_state) {
-            const py::object limits[] = {u_min, u_max};
-            return invPowCreep(n_samples, dt, r, w, b, p, n_play, z, y, limits, out_state);
-        },
-        py::arg("n_samples"), py::arg("dt"), py::arg("r"), py::arg("w"), py::arg("b"), py::arg("p"), py::arg("n_play"),
-        py::arg("z"), py::arg("y"), py::arg("u_min"), py::arg("u_max"), py::kw_only(),
-        py::arg("out_state") = py::none(), documented(kInvPowCreepLimitedDoc).c_str());
-    m.def("simplex_interp", &simplexInterp, py::arg("breakpoints"), py::arg("counts"), py::arg("values"),
-          py::arg("lower"), py::arg("upper"), py::arg("points"), documented(kSimplexInterpDoc).c_str());
-    m.def("simplex_weights", &simplexWeights, py::arg("breakpoints"), py::arg("counts"), py::arg("lower"),
-          py::arg("upper"), py::arg("points"), documented(kSimplexWeightsDoc).c_str());
+    for (const Binding &b : kBindings) b.define(m, b);
 }
