@@ -69,16 +69,12 @@ std::string documented(const char *text)
     return doc.insert(examples + 1, paragraph + "\n");
 }
 
-// A compiled function: a module's signature with its gateway, the Python
-// spelling of its names and its docstring.
+// A compiled function: its Python name, the module's gateway, the Python
+// spelling of the module's names and the docstring; its signature is the
+// template argument of define.
 struct Binding {
-    const char *name; // Python's
+    const char *name;
     pyhost::Gateway gateway;
-    const signature::Argument *arguments;
-    int argumentCount;
-    const signature::Result *results;
-    int resultCount;
-    int state; // the position of the state argument, or -1
     const Rename *renames;
     size_t renameCount;
     const char *doc;
@@ -86,81 +82,109 @@ struct Binding {
     void (*define)(py::module_ &m, const Binding &binding);
 };
 
-// The result of slot k as its signature describes it.
-py::object result(Call &call, const Binding &b, int k)
+// The position of a module's state argument, or -1.
+template <int Count>
+constexpr int statePosition(const signature::Arguments<Count> &list)
 {
-    switch (b.results[k].kind) {
-    case signature::ResultKind::row: return call.vectorResult(k);
-    case signature::ResultKind::state: return call.stateResult(k, b.state);
-    case signature::ResultKind::indices: return call.indexResult(k);
-    case signature::ResultKind::matrix: break;
-    }
-    return call.matrixResult(k);
+    for (int i = 0; i < Count; ++i)
+        if (list.arguments[i].kind == signature::Kind::state) return i;
+    return -1;
 }
+
+// Argument I handed to the call by its kind. The kinds are known when the
+// binding is compiled, so that a call costs what a hand-written one does.
+template <const auto &Signature, size_t I>
+void handOver(Call &call, py::handle value)
+{
+    using signature::Kind;
+    constexpr signature::Argument argument = Signature.arguments[I];
+    constexpr int position = int(I);
+    if constexpr (argument.kind == Kind::count || argument.kind == Kind::scalar || argument.kind == Kind::limit)
+        call.scalar(position, value);
+    else if constexpr (argument.kind == Kind::array || argument.kind == Kind::state)
+        call.flat(position, value);
+    else if constexpr (argument.kind == Kind::samples)
+        call.flat(position, value, call.count(argument.count, size_t(argument.fewer)));
+    else
+        call.matrix(position, value, argument.kind == Kind::matrixRow ? Vector::row : Vector::column);
+}
+
+// Result K as the signature describes it.
+template <const auto &Signature, int K>
+py::object result(Call &call)
+{
+    using signature::ResultKind;
+    constexpr ResultKind kind = Signature.results[K].kind;
+    if constexpr (kind == ResultKind::row)
+        return call.vectorResult(K);
+    else if constexpr (kind == ResultKind::state)
+        return call.stateResult(K, statePosition(Signature));
+    else if constexpr (kind == ResultKind::indices)
+        return call.indexResult(K);
+    else
+        return call.matrixResult(K);
+}
+
+template <const auto &Signature>
+using ModuleOf = std::remove_cv_t<std::remove_reference_t<decltype(Signature)>>;
 
 // One call: each argument handed over by its kind, out_state (None where
 // not given) taking the new state, every result the module has asked for;
-// the result alone where it has one, else a tuple.
-py::object callModule(const Binding &b, const py::handle *values, py::handle outState)
+// the result alone where it has one, else a tuple of them.
+template <const auto &Signature, size_t... Position, int... K>
+auto callModule(const Binding &b, const py::handle *values, py::handle outState, std::index_sequence<Position...>,
+                std::integer_sequence<int, K...>)
 {
-    using signature::Kind;
+    using Module = ModuleOf<Signature>;
     Call call(b.pythonNames, b.renames, b.renameCount);
-    for (int i = 0; i < b.argumentCount; ++i) {
-        const signature::Argument &a = b.arguments[i];
-        switch (a.kind) {
-        case Kind::count:
-        case Kind::scalar:
-        case Kind::limit: call.scalar(i, values[i]); break;
-        case Kind::array:
-        case Kind::state: call.flat(i, values[i]); break;
-        case Kind::samples: call.flat(i, values[i], call.count(a.count, size_t(a.fewer))); break;
-        case Kind::matrixRow: call.matrix(i, values[i], Vector::row); break;
-        case Kind::matrixColumn: call.matrix(i, values[i], Vector::column); break;
-        }
+    (handOver<Signature, Position>(call, values[Position]), ...);
+    constexpr int state = statePosition(Signature);
+    if constexpr (state >= 0) call.stateInto(state, outState);
+    call.run(b.gateway, Module::kResults, Module::kCount);
+    if constexpr (Module::kResults == 1) {
+        return result<Signature, 0>(call);
+    } else {
+        py::tuple out(size_t(Module::kResults));
+        ((out[size_t(K)] = result<Signature, K>(call)), ...);
+        return out;
     }
-    if (b.state >= 0) call.stateInto(b.state, outState);
-    call.run(b.gateway, b.resultCount, b.argumentCount);
-    if (b.resultCount == 1) return result(call, b, 0);
-    py::tuple out(size_t(b.resultCount));
-    for (int k = 0; k < b.resultCount; ++k) out[size_t(k)] = result(call, b, k);
-    return out;
 }
 
 template <size_t>
 using Object = py::object;
 
-// The Python function of a binding: one parameter per argument, each
-// positional or keyword, then for a compensator the keyword-only
-// out_state; a tuple where the module has more than one result.
-template <int ResultCount, size_t... Position>
-void defineFunction(py::module_ &m, const Binding &b, std::index_sequence<Position...>)
+// The Python function of the module of this signature: one parameter per
+// argument, each positional or keyword, then for a compensator the
+// keyword-only out_state.
+template <const auto &Signature, size_t... Position>
+void defineFunction(py::module_ &m, const Binding &b, std::index_sequence<Position...> positions)
 {
-    using Returned = std::conditional_t<ResultCount == 1, py::object, py::tuple>;
+    using Module = ModuleOf<Signature>;
+    constexpr auto results = std::make_integer_sequence<int, Module::kResults>();
     const Binding *binding = &b;
     const std::string doc = documented(b.doc);
-    if (b.state < 0) {
+    if constexpr (statePosition(Signature) < 0)
         m.def(
             b.name,
-            [binding](Object<Position>... values) -> Returned {
+            [binding, positions, results](Object<Position>... values) {
                 const py::handle given[] = {values...};
-                return py::reinterpret_steal<Returned>(callModule(*binding, given, py::none()).release());
+                return callModule<Signature>(*binding, given, py::none(), positions, results);
             },
             py::arg(b.pythonNames[Position])..., doc.c_str());
-        return;
-    }
-    m.def(
-        b.name,
-        [binding](Object<Position>... values, py::object out_state) -> Returned {
-            const py::handle given[] = {values...};
-            return py::reinterpret_steal<Returned>(callModule(*binding, given, out_state).release());
-        },
-        py::arg(b.pythonNames[Position])..., py::kw_only(), py::arg("out_state") = py::none(), doc.c_str());
+    else
+        m.def(
+            b.name,
+            [binding, positions, results](Object<Position>... values, py::object out_state) {
+                const py::handle given[] = {values...};
+                return callModule<Signature>(*binding, given, out_state, positions, results);
+            },
+            py::arg(b.pythonNames[Position])..., py::kw_only(), py::arg("out_state") = py::none(), doc.c_str());
 }
 
-template <int ArgumentCount, int ResultCount>
+template <const auto &Signature>
 void define(py::module_ &m, const Binding &b)
 {
-    defineFunction<ResultCount>(m, b, std::make_index_sequence<size_t(ArgumentCount)>());
+    defineFunction<Signature>(m, b, std::make_index_sequence<size_t(ModuleOf<Signature>::kCount)>());
 }
 
 // The binding of the module of this signature: the Python names are the
@@ -168,26 +192,14 @@ void define(py::module_ &m, const Binding &b)
 template <const auto &Signature, size_t RenameCount>
 Binding binding(const char *name, pyhost::Gateway gateway, const Rename (&renames)[RenameCount], const char *doc)
 {
-    using Module = std::remove_cv_t<std::remove_reference_t<decltype(Signature)>>;
+    using Module = ModuleOf<Signature>;
     static_assert(Module::kCount <= Call::kMaxArguments && Module::kResults <= Call::kMaxResults,
                   "a call holds every argument and result");
-    Binding b{name,
-              gateway,
-              Signature.arguments,
-              Module::kCount,
-              Signature.results,
-              Module::kResults,
-              -1,
-              renames,
-              RenameCount,
-              doc,
-              {},
-              &define<Module::kCount, Module::kResults>};
+    Binding b{name, gateway, renames, RenameCount, doc, {}, &define<Signature>};
     for (int i = 0; i < Module::kCount; ++i) {
         b.pythonNames[i] = Signature.names[i];
         for (const Rename &r : renames)
             if (strcmp(r.matlab, Signature.names[i]) == 0) b.pythonNames[i] = r.python;
-        if (Signature.arguments[i].kind == signature::Kind::state) b.state = i;
     }
     return b;
 }
