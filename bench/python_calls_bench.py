@@ -15,6 +15,10 @@ Prints as Markdown tables:
     and n = 3 (50^3), Q = 4, with CREEP_THREADS=1 and without a cap,
     against a plain stream of the same bytes (the points read, a fresh
     result written) on as many threads;
+  - simplex_interp where the vertex values outgrow the caches, on one
+    thread: 10^6 random points, Q = 4, n = 8 (5^8 vertices, 12.5 MB) and
+    n = 3 (51^3, 4.2 MB; 101^3, 33 MB), against the same points sorted by
+    cell and against a stream of the same bytes;
   - the cost of one call on tiny inputs (one sample, one point), the best of
     several rounds: the compiled functions, the model functions and methods
     over them, a Compensator and SimplexMap, against one np.add of
@@ -129,6 +133,31 @@ def main():
         stream = stream_seconds(many, 4, os.cpu_count())
         print("| n = %d, %d^%d | %.4f | %.4f | %.1f× | %.4f | %.2f× |" % (n, k, n, one, every, one / every, stream,
                                                                         every / stream))
+
+    print("\n| simplex_interp, 10^6 points, Q = 4, one thread | random (s) | sorted by cell (s) | random / sorted | "
+          "stream of the bytes (s) | random / stream |")
+    print("|---|---|---|---|---|---|")
+    os.environ["CREEP_THREADS"] = "1"
+    for n, k in ((8, 4), (3, 50), (3, 100)):
+        grid = np.tile(np.linspace(0.0, 1.0, k + 1), (n, 1))
+        vertex_values = np.asfortranarray(rng.standard_normal(((k + 1) ** n, 4)))
+        scattered = np.asfortranarray(rng.random((n, 10**6)))
+        cells = np.zeros(scattered.shape[1], dtype=np.int64)
+        for j in range(n):
+            cells = cells * k + np.minimum((scattered[j] * k).astype(np.int64), k - 1)
+        ordered = np.asfortranarray(scattered[:, np.argsort(cells, kind="stable")])
+        random_s = best_of(lambda: ct.simplex_interp(grid, np.full(n, k), vertex_values, np.zeros(n), np.ones(n),
+                                                       scattered))
+        sorted_s = best_of(lambda: ct.simplex_interp(grid, np.full(n, k), vertex_values, np.zeros(n), np.ones(n),
+                                                       ordered))
+        stream = stream_seconds(scattered, 4, 1)
+        print("| n = %d, %d^%d (%.1f MB) | %.4f | %.4f | %.2f× | %.4f | %.1f× |" % (
+            n, k + 1, n, vertex_values.nbytes / 1e6, random_s, sorted_s, random_s / sorted_s, stream,
+            random_s / stream))
+    if cap is None:
+        del os.environ["CREEP_THREADS"]
+    else:
+        os.environ["CREEP_THREADS"] = cap
 
     m = ct.LogCreepModel(dt=1e-3, r=np.array([0.5, 1.5]), a=np.array([0.0]), n_dec=3, tau=0.01, n_play=2, n_creep=1,
                          state_length=5, w=np.array([1.0, 0.3, 0.2]), c=np.array([0.01]))

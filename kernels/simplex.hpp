@@ -121,6 +121,13 @@ struct Scratch {
 // thousand points).
 constexpr int64_t kPointsPerPart = 1 << 15;
 
+// Vertex rows of more bytes than this lie beyond the last-level cache of a
+// usual machine: the lanes ask for the rows of the next points ahead of
+// their sums there (1.4-1.8 times as fast at 32 MB), which costs more than
+// it saves where the rows are cached (0.7-0.9 times as fast from 0.5 to
+// 12 MB).
+constexpr size_t kPrefetchRowBytes = size_t(16) << 20;
+
 // Whether the sums should read a copy of V by vertex rows.
 inline bool worthCopyingRows(int32_t M, int32_t Q, int32_t P)
 {
@@ -512,7 +519,9 @@ inline void interpolate(const double *B, const double *N, const double *V, const
         int32_t first = 0;
         if (path == Path::lanes && laneSupport()) {
 #ifdef SIMPLEX_LANES
-            first = evaluateLanes(scratch.axes, n, values, scratch.vertexRows != nullptr, Q, x, count, y);
+            const bool rows = scratch.vertexRows != nullptr;
+            const bool prefetch = rows && size_t(M) * size_t(Q) * sizeof(double) > kPrefetchRowBytes;
+            first = evaluateLanes(scratch.axes, n, values, rows, prefetch, Q, x, count, y);
 #endif
         }
         evaluatePoints(scratch.axes, n, values, Q, x, first, count, partScratch(scratch, part, size_t(n)), y);

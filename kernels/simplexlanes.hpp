@@ -214,61 +214,109 @@ simplicesOfFourPoints(const Axis *axes, const double *X, __m256d *inside, __m256
     return true;
 }
 
-// Four points of X with kDims dimensions into their columns of Y, reading
-// V by vertex rows or by columns.
-template <int32_t kDims, bool kRows>
-SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const Axis *axes, const VertexValues &V,
-                                                                           int32_t Q, const double *X, double *Y)
+// The lanes of four simplices that read vertex k and where it starts in V
+// there (0 where a lane does not read it: a vertex always in the grid, whose
+// value a mask then clears).
+template <int32_t kDims>
+SIMPLEX_AVX2 inline __attribute__((always_inline)) void
+vertexReads(const VertexValues &V, __m256d inside, const __m256d weight[kDims + 1], const __m256d vertex[kDims + 1],
+            __m256d reads[kDims + 1], int32_t start[][4])
 {
-    __m256d inside, weight[kDims + 1], vertex[kDims + 1];
-    if (!simplicesOfFourPoints<kDims>(axes, X, &inside, weight, vertex)) {
-        for (int l = 0; l < 4; ++l) fillOutOfDomain(Y + size_t(l) * size_t(Q), Q);
-        return;
-    }
-
-    // The lanes that read vertex k and where it starts in V there (0 where
-    // a lane does not read it: a vertex always in the grid, whose value the
-    // mask then clears).
-    const __m256d zero = _mm256_setzero_pd();
-    __m256d reads[kDims + 1];
-    alignas(16) int32_t start[kDims + 1][4];
-    const __m256d vertexStride = _mm256_set1_pd(double(V.vertexStride));
+    const __m256d zero = _mm256_setzero_pd(), vertexStride = _mm256_set1_pd(double(V.vertexStride));
 #pragma GCC unroll 9
     for (int32_t k = 0; k <= kDims; ++k) {
         reads[k] = _mm256_and_pd(inside, _mm256_cmp_pd(weight[k], zero, _CMP_NEQ_UQ));
         _mm_store_si128(reinterpret_cast<__m128i *>(start[k]),
                         _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_mul_pd(vertex[k], vertexStride), reads[k])));
     }
+}
 
-    if (kRows) {
-        // Lane by lane, four outputs at a time from each vertex's row; a
-        // vertex of weight 0 is not read.
-        alignas(32) double w[kDims + 1][4];
-#pragma GCC unroll 9
-        for (int32_t k = 0; k <= kDims; ++k) _mm256_store_pd(w[k], weight[k]);
-        const int insideLanes = _mm256_movemask_pd(inside);
-        for (int l = 0; l < 4; ++l) {
-            double *y = Y + size_t(l) * size_t(Q);
-            if (!(insideLanes & (1 << l))) {
-                fillOutOfDomain(y, Q);
-                continue;
-            }
-            int32_t q = 0;
-            for (; q + 4 <= Q; q += 4)
-                _mm256_storeu_pd(y + q, sumRowChunk<kDims, false>(w, start, l, V.values + q, _mm256_setzero_si256()));
-            if (q < Q) {
-                // The last one to three outputs: masked lanes are neither
-                // read nor written (masked loads are slow, so only here).
-                const __m256i part = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Q - q), _mm256_setr_epi64x(0, 1, 2, 3));
-                _mm256_maskstore_pd(y + q, part, sumRowChunk<kDims, true>(w, start, l, V.values + q, part));
-            }
-        }
+// What the sums by vertex rows read of four points' simplices: the lanes
+// inside the domain (none: all out of it), each vertex's weight and where
+// its row starts.
+template <int32_t kDims>
+struct FourRowReads {
+    int insideLanes;
+    alignas(32) double w[kDims + 1][4];
+    alignas(16) int32_t start[kDims + 1][4];
+};
+
+template <int32_t kDims>
+SIMPLEX_AVX2 inline __attribute__((always_inline)) void rowReadsOfFourPoints(const Axis *axes, const VertexValues &V,
+                                                                             const double *X, FourRowReads<kDims> *r)
+{
+    __m256d inside, weight[kDims + 1], vertex[kDims + 1], reads[kDims + 1];
+    if (!simplicesOfFourPoints<kDims>(axes, X, &inside, weight, vertex)) {
+        r->insideLanes = 0;
         return;
     }
+    vertexReads<kDims>(V, inside, weight, vertex, reads, r->start);
+#pragma GCC unroll 9
+    for (int32_t k = 0; k <= kDims; ++k) _mm256_store_pd(r->w[k], weight[k]);
+    r->insideLanes = _mm256_movemask_pd(inside);
+}
 
-    // The sums by columns; a masked value of +0 adds nothing, as a sum that
-    // starts at +0.0 is never -0.0.
-    const __m256d outside = _mm256_set1_pd(kOutOfDomain);
+// Asks the caches for the rows the sums of r will read (the first and the
+// last value of each), so that the reads of the next four points are on
+// their way while the sums of the present four are formed.
+template <int32_t kDims>
+SIMPLEX_AVX2 inline __attribute__((always_inline)) void prefetchRows(const FourRowReads<kDims> &r, const double *values,
+                                                                     int32_t Q)
+{
+    for (int l = 0; l < 4; ++l)
+        if (r.insideLanes & (1 << l))
+#pragma GCC unroll 9
+            for (int32_t k = 0; k <= kDims; ++k)
+                if (r.w[k][l] != 0.0) {
+                    const double *row = values + r.start[k][l];
+                    _mm_prefetch(reinterpret_cast<const char *>(row), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char *>(row + (Q - 1)), _MM_HINT_T0);
+                }
+}
+
+// The outputs of four points into their columns of Y, lane by lane, four
+// outputs at a time from each vertex's row; a vertex of weight 0 is not
+// read.
+template <int32_t kDims>
+SIMPLEX_AVX2 inline __attribute__((always_inline)) void sumRows(const FourRowReads<kDims> &r, const VertexValues &V,
+                                                                int32_t Q, double *Y)
+{
+    for (int l = 0; l < 4; ++l) {
+        double *y = Y + size_t(l) * size_t(Q);
+        if (!(r.insideLanes & (1 << l))) {
+            fillOutOfDomain(y, Q);
+            continue;
+        }
+        int32_t q = 0;
+        for (; q + 4 <= Q; q += 4)
+            _mm256_storeu_pd(y + q, sumRowChunk<kDims, false>(r.w, r.start, l, V.values + q, _mm256_setzero_si256()));
+        if (q < Q) {
+            // The last one to three outputs: masked lanes are neither
+            // read nor written (masked loads are slow, so only here).
+            const __m256i part = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Q - q), _mm256_setr_epi64x(0, 1, 2, 3));
+            _mm256_maskstore_pd(y + q, part, sumRowChunk<kDims, true>(r.w, r.start, l, V.values + q, part));
+        }
+    }
+}
+
+// Four points of X with kDims dimensions into their columns of Y, reading
+// V by columns.
+template <int32_t kDims>
+SIMPLEX_AVX2 inline __attribute__((always_inline)) void
+evaluateFourPointsByColumns(const Axis *axes, const VertexValues &V, int32_t Q, const double *X, double *Y)
+{
+    __m256d inside, weight[kDims + 1], vertex[kDims + 1];
+    if (!simplicesOfFourPoints<kDims>(axes, X, &inside, weight, vertex)) {
+        for (int l = 0; l < 4; ++l) fillOutOfDomain(Y + size_t(l) * size_t(Q), Q);
+        return;
+    }
+    __m256d reads[kDims + 1];
+    alignas(16) int32_t start[kDims + 1][4];
+    vertexReads<kDims>(V, inside, weight, vertex, reads, start);
+
+    // A masked value of +0 adds nothing, as a sum that starts at +0.0 is
+    // never -0.0.
+    const __m256d zero = _mm256_setzero_pd(), outside = _mm256_set1_pd(kOutOfDomain);
     __m256d y[4];
     for (int32_t q = 0; q < Q; ++q) {
         const double *column = V.values + size_t(q) * V.outputStride;
@@ -290,16 +338,30 @@ SIMPLEX_AVX2 inline __attribute__((always_inline)) void evaluateFourPoints(const
     }
 }
 
+// The whole groups of four points, V by vertex rows or by columns. By rows,
+// the simplices of each group are found (and with prefetch their rows
+// asked for) while the sums of the group before are formed.
 template <int32_t kDims, bool kRows>
 SIMPLEX_AVX2 void evaluateInLanes(const Axis *axes, const VertexValues &V, int32_t Q, const double *X, int32_t P,
-                                  double *Y)
+                                  bool prefetch, double *Y)
 {
-    for (int32_t p = 0; p + 4 <= P; p += 4)
-        evaluateFourPoints<kDims, kRows>(axes, V, Q, X + size_t(p) * kDims, Y + size_t(p) * size_t(Q));
+    if (!kRows) {
+        for (int32_t p = 0; p + 4 <= P; p += 4)
+            evaluateFourPointsByColumns<kDims>(axes, V, Q, X + size_t(p) * kDims, Y + size_t(p) * size_t(Q));
+        return;
+    }
+    if (P < 4) return;
+    FourRowReads<kDims> reads[2];
+    rowReadsOfFourPoints<kDims>(axes, V, X, &reads[0]);
+    for (int32_t p = 0, present = 0; p + 4 <= P; p += 4, present ^= 1) {
+        if (p + 8 <= P) {
+            rowReadsOfFourPoints<kDims>(axes, V, X + size_t(p + 4) * kDims, &reads[present ^ 1]);
+            if (prefetch) prefetchRows<kDims>(reads[present ^ 1], V.values, Q);
+        }
+        sumRows<kDims>(reads[present], V, Q, Y + size_t(p) * size_t(Q));
+    }
 }
 
-// The vertex numbers and weights of four points of X with kDims dimensions
-// into their columns of G and W (W may be null), as weighPoint gives them.
 template <int32_t kDims>
 SIMPLEX_AVX2 inline __attribute__((always_inline)) void weighFourPoints(const Axis *axes, const double *X, double *G,
                                                                         double *W)
@@ -359,14 +421,15 @@ inline bool withLaneDims(int32_t n, Run &&run)
 static_assert(kMaxLaneDims == 8, "withLaneDims covers 1..kMaxLaneDims");
 
 // The whole groups of four points of X in lanes, for 1..kMaxLaneDims
-// dimensions, V read by vertex rows or by columns; returns the index of the
-// first point left.
-inline int32_t evaluateLanes(const Axis *axes, int32_t n, const VertexValues &V, bool rows, int32_t Q, const double *X,
-                             int32_t P, double *Y)
+// dimensions, V read by vertex rows (prefetched where they lie beyond the
+// caches) or by columns; returns the index of the first point left.
+inline int32_t evaluateLanes(const Axis *axes, int32_t n, const VertexValues &V, bool rows, bool prefetch, int32_t Q,
+                             const double *X, int32_t P, double *Y)
 {
     const bool done = withLaneDims(n, [&](auto dims) {
         constexpr int32_t kDims = decltype(dims)::value;
-        rows ? evaluateInLanes<kDims, true>(axes, V, Q, X, P, Y) : evaluateInLanes<kDims, false>(axes, V, Q, X, P, Y);
+        rows ? evaluateInLanes<kDims, true>(axes, V, Q, X, P, prefetch, Y)
+             : evaluateInLanes<kDims, false>(axes, V, Q, X, P, false, Y);
     });
     return done ? P - P % 4 : 0;
 }
