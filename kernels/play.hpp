@@ -9,6 +9,8 @@
 #include "counttype.hpp"
 #include "simd.hpp"
 
+#include <string.h>
+
 namespace play {
 
 // Simulator variant: strict comparisons, so e = +-r leaves the operator
@@ -33,28 +35,48 @@ struct PushSums {
     double rUp = 0.0, wUp = 0.0, rDown = 0.0, wDown = 0.0, zHold = 0.0;
 };
 
-// Adds the terms of operators i ... i + W - 1 (W lanes of V) to the sums,
-// in increasing index.
+// Adds the terms of operators i ... i + W - 1 (W lanes of V) in the classes
+// up and down (the others held) to the sums, in increasing index.
+template <class V, class Mask>
+TOOLBOX_LANES void addPushTerms(const Mask &up, const Mask &down, const V &threshold, const V &weight, const V &state,
+                                PushSums *s)
+{
+    const V none = V{};
+    const V rw = threshold * weight;
+    const V rUp = up ? rw : none, wUp = up ? weight : none, rDown = down ? rw : none, wDown = down ? weight : none,
+            zHold = up     ? none
+                    : down ? none
+                           : state * weight;
+    for (int l = 0; l < simd::kWidth<V>; ++l) {
+        s->rUp = s->rUp + simd::lane(rUp, l);
+        s->wUp = s->wUp + simd::lane(wUp, l);
+        s->rDown = s->rDown + simd::lane(rDown, l);
+        s->wDown = s->wDown + simd::lane(wDown, l);
+        s->zHold = s->zHold + simd::lane(zHold, l);
+    }
+}
+
+// The classes of operators i ... i + W - 1 against the first guess u0.
+template <class V>
+struct Pushed {
+    decltype(V{} >= V{}) up, down;
+};
+
+template <class V>
+TOOLBOX_LANES Pushed<V> pushed(const V &threshold, const V &state, double u0)
+{
+    const V e = u0 - state;
+    const auto up = e >= threshold;
+    return {up, simd::andNot(e <= -threshold, up)};
+}
+
 template <class V>
 struct PushTerms {
     static TOOLBOX_LANES void at(count_t i, const double *r, const double *w, const double *z, double u0, PushSums *s)
     {
         const V threshold = simd::load<V>(r + i), weight = simd::load<V>(w + 1 + i), state = simd::load<V>(z + i);
-        const V e = u0 - state, none = V{};
-        const auto up = e >= threshold;
-        const auto down = simd::andNot(e <= -threshold, up);
-        const V rw = threshold * weight;
-        const V rUp = up ? rw : none, wUp = up ? weight : none, rDown = down ? rw : none, wDown = down ? weight : none,
-                zHold = up     ? none
-                        : down ? none
-                               : state * weight;
-        for (int l = 0; l < simd::kWidth<V>; ++l) {
-            s->rUp = s->rUp + simd::lane(rUp, l);
-            s->wUp = s->wUp + simd::lane(wUp, l);
-            s->rDown = s->rDown + simd::lane(rDown, l);
-            s->wDown = s->wDown + simd::lane(wDown, l);
-            s->zHold = s->zHold + simd::lane(zHold, l);
-        }
+        const Pushed<V> p = pushed(threshold, state, u0);
+        addPushTerms(p.up, p.down, threshold, weight, state, s);
     }
 };
 
@@ -75,6 +97,64 @@ TOOLBOX_LANES PushSums pushSums(const double *r, const double *w, const double *
 {
     PushSums s;
     simd::overRows<PushTerms, V>(nPlay, r, w, z, u0, &s);
+    return s;
+}
+
+// The classes of the sample before, which the next one is guessed to keep
+// (an operator dragged along stays dragged while the input keeps its
+// direction): its sums, formed from the states alone while the first
+// guess is still being formed, are those of pushSums wherever the guess
+// holds, and only where it fails are they formed once more. A guess for at
+// most kGuessedPlays operators; with more, or without a guess (null),
+// pushSums alone.
+constexpr count_t kGuessedPlays = 64;
+
+struct PushGuess {
+    double up[kGuessedPlays], down[kGuessedPlays]; // 1.0 where in the class, else +0.0
+
+    // Every operator held, the guess for the first sample.
+    void start(count_t nPlay)
+    {
+        for (count_t i = 0; i < nPlay && i < kGuessedPlays; ++i) up[i] = down[i] = 0.0;
+    }
+};
+
+template <class V>
+struct GuessedTerms {
+    static TOOLBOX_LANES void at(count_t i, const double *r, const double *w, const double *z, const PushGuess *g,
+                                 PushSums *s)
+    {
+        addPushTerms(simd::load<V>(g->up + i) > 0.0, simd::load<V>(g->down + i) > 0.0, simd::load<V>(r + i),
+                     simd::load<V>(w + 1 + i), simd::load<V>(z + i), s);
+    }
+};
+
+// Stores the classes against u0 into the guess, noting any that changed.
+template <class V>
+struct Reclassify {
+    static TOOLBOX_LANES void at(count_t i, const double *r, const double *z, double u0, PushGuess *g, bool *changed)
+    {
+        const Pushed<V> p = pushed(simd::load<V>(r + i), simd::load<V>(z + i), u0);
+        const V one = V{} + 1.0, none = V{}, up = p.up ? one : none, down = p.down ? one : none;
+        *changed = *changed || memcmp(&up, g->up + i, sizeof up) != 0 || memcmp(&down, g->down + i, sizeof down) != 0;
+        simd::store(g->up + i, up);
+        simd::store(g->down + i, down);
+    }
+};
+
+// pushSums by way of the guess, which then holds the classes against u0.
+template <class V>
+TOOLBOX_LANES PushSums pushSums(const double *r, const double *w, const double *z, count_t nPlay, double u0,
+                                PushGuess *guess)
+{
+    if (!guess || nPlay > kGuessedPlays) return pushSums<V>(r, w, z, nPlay, u0);
+    PushSums guessed;
+    simd::overRows<GuessedTerms, V>(nPlay, r, w, z, static_cast<const PushGuess *>(guess), &guessed);
+    bool changed = false;
+    simd::overRows<Reclassify, V>(nPlay, r, z, u0, guess, &changed);
+    if (!changed) return guessed;
+    PushSums s;
+    simd::overRows<GuessedTerms, V>(nPlay, r, w, z, static_cast<const PushGuess *>(guess), &s);
     return s;
 }
 
