@@ -26,9 +26,11 @@ struct Grid {
 };
 
 // A size of 2^31 or more is refused; what describes it, its %d standing for
-// the 1-based position of the argument it is taken from.
+// the 1-based position of the argument it is taken from (formatted only for
+// the refusal: a call's checks cost no formatting).
 inline void checkIndexable(uint64_t count, const char *what, int position)
 {
+    if (count < gateway::kIndexLimit) return;
     char text[160];
     snprintf(text, sizeof text, what, position + 1);
     gateway::checkIndexable(count, text);

@@ -136,7 +136,7 @@ auto callModule(const Binding &b, const py::handle *values, py::handle outState,
                 std::integer_sequence<int, K...>)
 {
     using Module = ModuleOf<Signature>;
-    Call call(b.pythonNames, b.renames, b.renameCount);
+    pyhost::CallOf<Module::kCount, Module::kResults> call(b.pythonNames, b.renames, b.renameCount);
     (handOver<Signature, Position>(call, values[Position]), ...);
     constexpr int state = statePosition(Signature);
     if constexpr (state >= 0) call.stateInto(state, outState);
@@ -210,7 +210,8 @@ py::tuple fitEngine(py::args args, int results)
 {
     if (args.size() > size_t(pyhost::Call::kMaxArguments) || results < 1 || results > pyhost::Call::kMaxResults)
         throw std::invalid_argument("fit_engine: too many arguments or results");
-    Call call(kFitArgumentNames, kFitRenames, sizeof kFitRenames / sizeof kFitRenames[0]);
+    pyhost::CallOf<Call::kMaxArguments, Call::kMaxResults> call(kFitArgumentNames, kFitRenames,
+                                                                sizeof kFitRenames / sizeof kFitRenames[0]);
     for (size_t i = 0; i < args.size(); ++i) {
         if (py::isinstance<py::str>(args[i]))
             call.textArgument(int(i), args[i].cast<std::string>());

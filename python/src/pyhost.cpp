@@ -17,6 +17,27 @@ namespace {
 
 using npy = py::detail::npy_api;
 
+// Float64 arrays made by NumPy's own constructor: results are made at every
+// call, and pybind11's way there builds shapes in containers of its own
+// first. A new 1-D array of `size` elements, or (base given) an (m, n)
+// column-major view of data, which base holds.
+py::array newDoubles(size_t m, size_t n = 1, double *data = nullptr, py::handle base = py::handle())
+{
+    static const py::dtype doubles = py::dtype::of<double>();
+    const npy &api = npy::get();
+    const Py_intptr_t dims[2] = {Py_intptr_t(m), Py_intptr_t(n)};
+    const Py_intptr_t strides[2] = {Py_intptr_t(sizeof(double)), Py_intptr_t(sizeof(double) * m)};
+    PyObject *descr = doubles.ptr();
+    Py_INCREF(descr); // which the constructor takes
+    PyObject *array = base ? api.PyArray_NewFromDescr_(api.PyArray_Type_, descr, 2, dims, strides, data,
+                                                       npy::NPY_ARRAY_WRITEABLE_, nullptr)
+                           : api.PyArray_NewFromDescr_(api.PyArray_Type_, descr, 1, dims, nullptr, nullptr, 0, nullptr);
+    if (!array) throw py::error_already_set();
+    py::array out = py::reinterpret_steal<py::array>(array);
+    if (base && api.PyArray_SetBaseObject_(array, base.inc_ref().ptr()) != 0) throw py::error_already_set();
+    return out;
+}
+
 const char *const kTypeId = "MyToolbox:arg:type";
 
 // Raises the toolbox's exception of the identifier's kind: a type error
@@ -91,12 +112,10 @@ bool isWordCharacter(char c)
 
 thread_local Call *Call::current = nullptr;
 
-Call::Call(const char *const *names, const Rename *renames, size_t renameCount)
-    : names_(names), renames_(renames), renameCount_(renameCount)
-{
-}
-
-Call::~Call()
+Call::Call(const char *const *names, const Rename *renames, size_t renameCount, mxArray *arguments,
+           int argumentCapacity, mxArray *created, int resultCapacity)
+    : names_(names), renames_(renames), renameCount_(renameCount), args_(arguments),
+      argumentCapacity_(argumentCapacity), created_(created), resultCapacity_(resultCapacity)
 {
 }
 
@@ -287,7 +306,8 @@ void Call::stateInto(int statePosition, py::handle outState)
     // there, before it has read every input: an input that shares memory
     // with out_state (the state, y, the weights) is read from a copy.
     const double *outData = static_cast<const double *>(out.data());
-    for (mxArray &input : args_) {
+    for (int i = 0; i < argumentCapacity_; ++i) {
+        mxArray &input = args_[i];
         const size_t n = input.kind == Kind::doubles ? input.m * input.n : 0;
         if (n == 0) continue;
         // One still to be copied is copied now where its memory may be
@@ -308,21 +328,22 @@ void Call::stateInto(int statePosition, py::handle outState)
 mxArray *Call::createResult(size_t m, size_t n)
 {
     const py::gil_scoped_acquire held;
-    std::unique_ptr<mxArray> result(new mxArray);
+    if (createdCount_ == resultCapacity_) throw std::logic_error("the gateway created more results than it returns");
+    mxArray *result = &created_[createdCount_];
     result->m = m;
     result->n = n;
-    if (created_.size() == 1 && stateTarget_) {
+    if (createdCount_ == 1 && stateTarget_) {
         py::array out = py::reinterpret_borrow<py::array>(stateTarget_);
         if (size_t(out.size()) != m * n) throw std::logic_error("the state result does not fit out_state");
         result->data = static_cast<double *>(out.mutable_data());
         result->owner = out;
     } else {
-        py::array_t<double> array(py::ssize_t(m * n));
-        result->data = array.mutable_data();
+        py::array array = newDoubles(m * n);
+        result->data = static_cast<double *>(array.mutable_data());
         result->owner = array;
     }
-    created_.push_back(std::move(result));
-    return created_.back().get();
+    ++createdCount_;
+    return result;
 }
 
 std::string Call::pythonMessage(const ModuleError &e, bool renamedTypes) const
@@ -330,7 +351,7 @@ std::string Call::pythonMessage(const ModuleError &e, bool renamedTypes) const
     // A type error names what the argument is in Python's terms.
     int position = 0;
     if (renamedTypes && e.identifier == kTypeId && sscanf(e.message.c_str(), "Argument %d", &position) == 1 &&
-        position >= 1 && position <= kMaxArguments)
+        position >= 1 && position <= argumentCapacity_)
         return argumentLabel(position - 1, names_[position - 1]) +
                " must be a dense array of real numbers (float64, or an integer or float dtype converted to "
                "float64); it is " +
@@ -361,6 +382,8 @@ void Call::raise(const ModuleError &e, bool renamedTypes) const
 
 void Call::run(Gateway gateway, int nlhs, int nrhs, bool renamedTypes, bool mayRunLong)
 {
+    if (nrhs > argumentCapacity_ || nlhs > resultCapacity_)
+        throw std::logic_error("a call of more arguments or results than it holds");
     const mxArray *prhs[kMaxArguments];
     size_t elements = 0;
     for (int i = 0; i < nrhs; ++i) {
@@ -394,9 +417,7 @@ py::object Call::matrixResult(int k)
     // fitEngine's 'delete') is None.
     if (!results_[k]) return py::none();
     const mxArray &r = *results_[k];
-    const py::ssize_t itemsize = py::ssize_t(sizeof(double));
-    return py::array(py::dtype::of<double>(), {py::ssize_t(r.m), py::ssize_t(r.n)},
-                     {itemsize, itemsize * py::ssize_t(r.m)}, r.data, r.owner);
+    return newDoubles(r.m, r.n, r.data, r.owner);
 }
 
 py::object Call::indexResult(int k)

@@ -60,16 +60,14 @@ namespace pyhost {
 // One call of a module: its arguments in MATLAB's positions (the Python
 // parameters' positions too), its results, and the names its messages
 // take. Results are created by the gateway (mxCreateDoubleMatrix) and
-// freed with the call unless taken.
+// freed with the call unless taken. A call is made as a CallOf, which holds
+// as many arguments and results as the module takes, so that a small call
+// sets up no more than it uses.
 class Call {
 public:
     static constexpr int kMaxArguments = 32;
     static constexpr int kMaxResults = 17;
 
-    // names: the Python parameter name of each position; renames: the
-    // MATLAB names in the module's messages that differ from them.
-    Call(const char *const *names, const Rename *renames, size_t renameCount);
-    ~Call();
     Call(const Call &) = delete;
     Call &operator=(const Call &) = delete;
 
@@ -121,6 +119,14 @@ public:
     static thread_local Call *current;
     mxArray *createResult(size_t m, size_t n);
 
+protected:
+    // names: the Python parameter name of each position; renames: the
+    // MATLAB names in the module's messages that differ from them; the
+    // arguments' and results' arrays, which the derived call holds.
+    Call(const char *const *names, const Rename *renames, size_t renameCount, mxArray *arguments, int argumentCapacity,
+         mxArray *created, int resultCapacity);
+    ~Call() = default;
+
 private:
     [[noreturn]] void raise(const ModuleError &e, bool renamedTypes) const;
     std::string pythonMessage(const ModuleError &e, bool renamedTypes) const;
@@ -130,10 +136,27 @@ private:
     const char *const *names_;
     const Rename *renames_;
     size_t renameCount_;
-    mxArray args_[kMaxArguments];
+    mxArray *args_;
+    int argumentCapacity_;
     mxArray *results_[kMaxResults] = {};
-    std::vector<std::unique_ptr<mxArray>> created_; // every array the gateway created
-    pybind11::object stateTarget_;                  // where the second result goes, if anywhere
+    mxArray *created_; // the arrays the gateway creates, in order
+    int resultCapacity_, createdCount_ = 0;
+    pybind11::object stateTarget_; // where the second result goes, if anywhere
+};
+
+template <int Arguments, int Results>
+class CallOf : public Call {
+    static_assert(Arguments <= kMaxArguments && Results <= kMaxResults, "a call within the host's bounds");
+
+public:
+    CallOf(const char *const *names, const Rename *renames, size_t renameCount)
+        : Call(names, renames, renameCount, arguments_, Arguments, created_, Results)
+    {
+    }
+
+private:
+    mxArray arguments_[Arguments];
+    mxArray created_[Results];
 };
 
 } // namespace pyhost
