@@ -89,11 +89,7 @@ function varargout = invPowCreep(varargin)
 
 % Octave and MATLAB on Linux call the module of this name; MATLAB on Windows
 % reaches this file and forwards to the module's Windows name.
-if exist('invPowCreepW', 'file') == 3
-    [varargout{1:nargout}] = invPowCreepW(varargin{:});
-else
-    notCompiled(mfilename);
-end
+[varargout{1:nargout}] = notCompiled(mfilename, 'invPowCreepW', varargin{:});
 
 %!test
 %! % Without drift a desired output of 3 needs 2 V, twice.

@@ -83,11 +83,7 @@ function varargout = simPowCreep(varargin)
 
 % Octave and MATLAB on Linux call the module of this name; MATLAB on Windows
 % reaches this file and forwards to the module's Windows name.
-if exist('simPowCreepW', 'file') == 3
-    [varargout{1:nargout}] = simPowCreepW(varargin{:});
-else
-    notCompiled(mfilename);
-end
+[varargout{1:nargout}] = notCompiled(mfilename, 'simPowCreepW', varargin{:});
 
 %!test
 %! % At the edge of its band only the drift moves the state: dt*b/(p - 1).
