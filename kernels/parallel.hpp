@@ -87,11 +87,45 @@ struct PartGuard {
 };
 inline PartGuard partGuard = {nullptr, nullptr};
 
+// The floating-point controls of the calling thread, which a part's
+// thread takes over: a POSIX thread inherits them, a Windows thread starts
+// from the system's, whose x87 precision (that of the C library's pow, log
+// and exp in mingw-w64) may differ from the calling thread's, and then a
+// part would not give the bits it gives on the calling thread.
+struct FloatingPointControls {
+#if defined(_WIN32) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    unsigned short x87 = 0;
+    unsigned int sse = 0;
+
+    static FloatingPointControls ofThisThread()
+    {
+        FloatingPointControls c;
+        __asm__ volatile("fnstcw %0" : "=m"(c.x87));
+        __asm__ volatile("stmxcsr %0" : "=m"(c.sse));
+        return c;
+    }
+    void apply() const
+    {
+        __asm__ volatile("fldcw %0" : : "m"(x87));
+        __asm__ volatile("ldmxcsr %0" : : "m"(sse));
+    }
+#else
+    static FloatingPointControls ofThisThread()
+    {
+        return {};
+    }
+    void apply() const
+    {
+    }
+#endif
+};
+
 template <typename Part>
 struct Task {
     Part *part;
     int32_t index;
     bool whole;
+    FloatingPointControls controls;
 };
 
 template <typename Part>
@@ -117,7 +151,9 @@ DWORD WINAPI runTask(void *task)
 void *runTask(void *task)
 #endif
 {
-    runGuarded(*static_cast<Task<Part> *>(task));
+    Task<Part> &t = *static_cast<Task<Part> *>(task);
+    t.controls.apply();
+    runGuarded(t);
     return 0;
 }
 
@@ -134,7 +170,8 @@ void runParts(int32_t parts, Part &part)
     }
     if (parts > kMaxParts) parts = kMaxParts;
     Task<Part> tasks[kMaxParts];
-    for (int32_t k = 0; k < parts; ++k) tasks[k] = {&part, k, false};
+    const FloatingPointControls controls = FloatingPointControls::ofThisThread();
+    for (int32_t k = 0; k < parts; ++k) tasks[k] = {&part, k, false, controls};
 #ifdef _WIN32
     HANDLE threads[kMaxParts] = {};
 #else
