@@ -78,6 +78,34 @@ py::array asArray(py::handle value)
     return py::reinterpret_steal<py::array>(array);
 }
 
+// A flat list or tuple of Python floats and ints, the common way to give a
+// few numbers, as float64 in one pass: the values NumPy's conversion gives
+// them, which float64 holds exactly (ints within 2^53). A null object for
+// anything else, which NumPy converts.
+py::object numbersAsDoubles(py::handle value)
+{
+    PyObject *sequence = value.ptr();
+    const bool list = PyList_CheckExact(sequence);
+    if (!list && !PyTuple_CheckExact(sequence)) return py::object();
+    const Py_ssize_t n = list ? PyList_GET_SIZE(sequence) : PyTuple_GET_SIZE(sequence);
+    if (n == 0) return py::object();
+    py::array out = newDoubles(size_t(n));
+    double *data = static_cast<double *>(out.mutable_data());
+    const long long exact = 1LL << 53;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject *item = list ? PyList_GET_ITEM(sequence, i) : PyTuple_GET_ITEM(sequence, i);
+        if (PyFloat_CheckExact(item)) {
+            data[i] = PyFloat_AS_DOUBLE(item);
+            continue;
+        }
+        int overflow = 0;
+        const long long v = PyLong_CheckExact(item) ? PyLong_AsLongLongAndOverflow(item, &overflow) : exact + 1;
+        if (overflow || v > exact || v < -exact) return py::object();
+        data[i] = double(v);
+    }
+    return out;
+}
+
 // Integers and floats of at most 64 bits convert to float64 exactly (the
 // integers up to 2^53); booleans, complex numbers, wider floats and
 // anything else do not.
@@ -136,11 +164,14 @@ bool Call::convertible(mxArray &a, py::handle value)
 {
     // A NumPy array, the common case, needs no conversion to be one.
     const bool isArray = npy::get().PyArray_Check_(value.ptr());
-    if (!isArray && isSparseMatrix(value)) {
+    const py::object numbers = isArray ? py::object() : numbersAsDoubles(value);
+    if (!isArray && !numbers && isSparseMatrix(value)) {
         refuse(a, Kind::sparse, "a sparse matrix (" + typeName(value) + "); pass it as a dense array");
         return false;
     }
-    const py::array array = isArray ? py::reinterpret_borrow<py::array>(value) : asArray(value);
+    const py::array array = isArray   ? py::reinterpret_borrow<py::array>(value)
+                            : numbers ? py::reinterpret_borrow<py::array>(numbers)
+                                      : asArray(value);
     if (!array) {
         refuse(a, Kind::other, "a " + typeName(value) + ", which is not an array of numbers");
         return false;

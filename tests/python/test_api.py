@@ -241,6 +241,26 @@ def test_arrays_of_other_kinds_are_refused(value, what):
     assert isinstance(raised.value, TypeError) and raised.value.identifier == "MyToolbox:arg:type"
 
 
+@pytest.mark.parametrize("given", [
+    [0.5, 1.5], (0.5, 1.5), [1, 2], [1, 2.5], [2**53, -2**53], [2**53 + 1, 3], [2**64, 1],
+    [np.float64(0.5), 1.5], [[0.5], [1.5]], [True, 2],
+])
+def test_lists_give_the_bits_of_their_arrays(given):
+    # A list or tuple of numbers is the array NumPy makes of it, whichever
+    # way it is converted: thresholds, a state and its result's shape.
+    def call(r, z):
+        try:
+            return ct.inv_pow_creep(3, 0.1, r, [1.0, 0.5, 0.25], 0.5, 2.0, 2, z, [1.0, 2.0, 3.0])
+        except (ct.ToolboxTypeError, ct.ToolboxValueError) as e:
+            return type(e), str(e)
+
+    ours, numpy = call(given, given), call(np.asarray(given), np.asarray(given))
+    if isinstance(numpy[0], type) or isinstance(ours[0], type):
+        assert ours == numpy
+    else:
+        assert [bits(x) for x in ours] == [bits(x) for x in numpy] and ours[1].shape == numpy[1].shape
+
+
 def test_sparse_matrices_are_refused():
     import scipy.sparse
 
