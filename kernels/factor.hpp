@@ -17,9 +17,21 @@
 #include "eigen.hpp"
 
 #include <math.h>
+#include <stddef.h>
 #include <vector>
 
 namespace fitting {
+
+// Sums in four interleaved parts, combined in a fixed order.
+inline double dot(const double *x, const double *y, size_t n)
+{
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int l = 0; l < 4; ++l) s[l] = s[l] + x[i + l] * y[i + l];
+    for (; i < n; ++i) s[0] = s[0] + x[i] * y[i];
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
 
 class RowFactor {
 public:
@@ -79,7 +91,7 @@ private:
         if (m == 0) return;
         for (int j = 0; j < c; ++j) {
             double *x = &block_[size_t(j) * blockRows_];
-            const double squares = sumOfSquares(x, m);
+            const double squares = dot(x, x, size_t(m));
             if (squares == 0.0) continue;
             const double alpha = r_(j, j);
             const double beta = -copysign(sqrt(alpha * alpha + squares), alpha);
@@ -88,25 +100,13 @@ private:
             r_(j, j) = beta;
             for (int k = j + 1; k < c; ++k) {
                 double *y = &block_[size_t(k) * blockRows_];
-                const double w = tau * (r_(j, k) + dot(x, y, m));
+                const double w = tau * (r_(j, k) + dot(x, y, size_t(m)));
                 r_(j, k) = r_(j, k) - w;
                 for (int i = 0; i < m; ++i) y[i] = y[i] - w * x[i];
             }
         }
         pending_ = 0;
     }
-
-    // Sums in four interleaved parts, combined in a fixed order.
-    static double dot(const double *x, const double *y, int n)
-    {
-        double s[4] = {0.0, 0.0, 0.0, 0.0};
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int l = 0; l < 4; ++l) s[l] = s[l] + x[i + l] * y[i + l];
-        for (; i < n; ++i) s[0] = s[0] + x[i] * y[i];
-        return (s[0] + s[1]) + (s[2] + s[3]);
-    }
-    static double sumOfSquares(const double *x, int n) { return dot(x, x, n); }
 
     mutable Matrix r_;
     mutable std::vector<double> block_;

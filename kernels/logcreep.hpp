@@ -257,7 +257,8 @@ struct Compensator {
         double *x = state + nPlay;
         // The classes guessed from the sample before (none for one sample).
         play::PushGuess guess;
-        guess.start(nPlay);
+        play::PushGuess *const guessed = N > 1 ? &guess : nullptr;
+        if (guessed) guessed->start(nPlay);
         for (count_t i = 0; i < N; ++i) {
             // The input that makes the model output y[i] from the present
             // state: the first guess assumes no play operator moves, the
@@ -269,7 +270,7 @@ struct Compensator {
             double creepSum = 0.0;
             simd::overRows<CreepSum, V>(nCreep, x, c, nDec, nCreep, &creepSum);
             const double u0 = ((target - playSum) - creepSum) / w[0];
-            const play::PushSums s = play::pushSums<V>(r, w, state, nPlay, u0, N > 1 ? &guess : nullptr);
+            const play::PushSums s = play::pushSums<V>(r, w, state, nPlay, u0, guessed);
             const double u =
                 limits.apply((((s.rUp + (target - s.zHold)) - s.rDown) - creepSum) / (s.wDown + (s.wUp + w[0])));
             out[i] = u;

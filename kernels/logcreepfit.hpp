@@ -540,19 +540,11 @@ private:
         outputPosition_ += n;
     }
 
-    // RMS and largest magnitude of y - output over the samples used; the
-    // squares are summed in the scaled units, which scale back exactly.
     void residuals()
     {
-        double squares = 0.0, largest = 0.0;
-        for (size_t j = p_.skip; j < N_; ++j) {
-            const double e = p_.y[j] - result_.output[j];
-            const double scaled = e * sy_;
-            squares = squares + scaled * scaled;
-            largest = fabs(e) > largest ? fabs(e) : largest;
-        }
-        result_.residualRms = sqrt(squares / double(N_ - p_.skip)) / sy_;
-        result_.residualMax = largest;
+        const Residuals r = residualsOf(p_.y, result_.output, p_.skip, sy_);
+        result_.residualRms = r.rms;
+        result_.residualMax = r.largest;
     }
 
     LogCreepProblem p_;

@@ -60,6 +60,7 @@
 #define TOOLBOX_FITTING_MAPFIT_HPP
 
 #include "eigen.hpp"
+#include "factor.hpp"
 #include "job.hpp"
 #include "simplex.hpp"
 
@@ -386,17 +387,6 @@ struct PowerOfTwo {
     }
     double operator()(double x) const { return factor != 0.0 ? x * factor : ldexp(x, e); }
 };
-
-// Sums in four interleaved parts, combined in a fixed order.
-inline double dot(const double *x, const double *y, size_t n)
-{
-    double s[4] = {0.0, 0.0, 0.0, 0.0};
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int l = 0; l < 4; ++l) s[l] = s[l] + x[i + l] * y[i + l];
-    for (; i < n; ++i) s[0] = s[0] + x[i] * y[i];
-    return (s[0] + s[1]) + (s[2] + s[3]);
-}
 
 // ---- the multilinear basis ----
 
@@ -2123,7 +2113,7 @@ private:
         v.active.assign(size_t(Q_), 0);
         for (int q = 0; q < Q_; ++q) {
             const double *b = &v.r[size_t(q) * M];
-            v.norms[q] = sqrt(mapfit::dot(b, b, M));
+            v.norms[q] = sqrt(fitting::dot(b, b, M));
             v.active[q] = v.norms[q] > 0.0;
         }
         column_ = 0;
@@ -2150,7 +2140,7 @@ private:
         const size_t q = column_++;
         double *r = &v.r[q * M], *p = &v.p[q * M];
         mapfit::vCycle(set_->levels, 0, r, v.z.data());
-        const double rz = mapfit::dot(r, v.z.data(), M);
+        const double rz = fitting::dot(r, v.z.data(), M);
         if (v.iterations == 0) {
             std::copy(v.z.begin(), v.z.end(), p);
         } else {
@@ -2171,7 +2161,7 @@ private:
             const size_t q = column_++;
             double *x = &v.x[q * M], *r = &v.r[q * M], *p = &v.p[q * M];
             mapfit::multiply(set_->levels[0], p, v.q.data());
-            const double alpha = v.rz[q] / mapfit::dot(p, v.q.data(), M);
+            const double alpha = v.rz[q] / fitting::dot(p, v.q.data(), M);
             for (size_t i = 0; i < M; ++i) x[i] = x[i] + p[i] * alpha;
             for (size_t i = 0; i < M; ++i) r[i] = r[i] - v.q[i] * alpha;
             return false;
@@ -2183,7 +2173,7 @@ private:
             if (v.active[q]) {
                 any = true;
                 const double *r = &v.r[size_t(q) * M];
-                v.relres = std::max(v.relres, sqrt(mapfit::dot(r, r, M)) / v.norms[q]);
+                v.relres = std::max(v.relres, sqrt(fitting::dot(r, r, M)) / v.norms[q]);
             }
         if (!any) return true;
         ++v.iterations;

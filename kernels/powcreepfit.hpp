@@ -527,15 +527,9 @@ private:
             for (int k = 0; k < columns; ++k) all.push_back(k);
             result_.score = foldScore(blockFolds(blockFactors_, columns), all, free_);
         }
-        double squares = 0.0, largest = 0.0;
-        for (size_t j = p_.skip; j < N_; ++j) {
-            const double e = p_.y[j] - result_.output[j];
-            const double scaled = e * sy_;
-            squares = squares + scaled * scaled;
-            largest = fabs(e) > largest ? fabs(e) : largest;
-        }
-        result_.residualRms = sqrt(squares / double(N_ - p_.skip)) / sy_;
-        result_.residualMax = largest;
+        const Residuals r = residualsOf(p_.y, result_.output, p_.skip, sy_);
+        result_.residualRms = r.rms;
+        result_.residualMax = r.largest;
     }
 
     PowCreepProblem p_;

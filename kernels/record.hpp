@@ -31,6 +31,25 @@ inline std::vector<double> scaled(std::vector<double> v, double factor)
     return v;
 }
 
+// The RMS and the largest magnitude of y - output over the samples from
+// skip on (at least one): the squares summed in the units of y scaled by
+// sy, its unitScale, which scale back exactly.
+struct Residuals {
+    double rms, largest;
+};
+
+inline Residuals residualsOf(const std::vector<double> &y, const std::vector<double> &output, size_t skip, double sy)
+{
+    double squares = 0.0, largest = 0.0;
+    for (size_t j = skip; j < y.size(); ++j) {
+        const double e = y[j] - output[j];
+        const double scaled = e * sy;
+        squares = squares + scaled * scaled;
+        largest = fabs(e) > largest ? fabs(e) : largest;
+    }
+    return {sqrt(squares / double(y.size() - skip)) / sy, largest};
+}
+
 // MATLAB's round: half away from zero.
 inline double roundHalfAway(double x)
 {
