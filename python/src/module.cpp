@@ -69,9 +69,17 @@ std::string documented(const char *text)
     return doc.insert(examples + 1, paragraph + "\n");
 }
 
+// A function as CPython calls it with METH_FASTCALL | METH_KEYWORDS: the
+// positional arguments, then the values of the keywords named in kwnames.
+typedef PyObject *(*FastFunction)(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
+
+struct Function;
+
 // A compiled function: its Python name, the module's gateway, the Python
-// spelling of the module's names and the docstring; its signature is the
-// template argument of define.
+// spelling of the module's names, the docstring, its parameters (the
+// module's arguments, then for a compensator out_state), and the function
+// CPython calls, made from the module's signature, with the place where it
+// finds its Function.
 struct Binding {
     const char *name;
     pyhost::Gateway gateway;
@@ -79,7 +87,10 @@ struct Binding {
     size_t renameCount;
     const char *doc;
     const char *pythonNames[Call::kMaxArguments];
-    void (*define)(py::module_ &m, const Binding &binding);
+    int arguments;
+    bool takesOutState;
+    FastFunction function;
+    const Function **functionSlot;
 };
 
 // The position of a module's state argument, or -1.
@@ -132,12 +143,12 @@ using ModuleOf = std::remove_cv_t<std::remove_reference_t<decltype(Signature)>>;
 // not given) taking the new state, every result the module has asked for;
 // the result alone where it has one, else a tuple of them.
 template <const auto &Signature, size_t... Position, int... K>
-auto callModule(const Binding &b, const py::handle *values, py::handle outState, std::index_sequence<Position...>,
-                std::integer_sequence<int, K...>)
+py::object callModule(const Binding &b, PyObject *const *values, py::handle outState, std::index_sequence<Position...>,
+                      std::integer_sequence<int, K...>)
 {
     using Module = ModuleOf<Signature>;
     pyhost::CallOf<Module::kCount, Module::kResults> call(b.pythonNames, b.renames, b.renameCount);
-    (handOver<Signature, Position>(call, values[Position]), ...);
+    (handOver<Signature, Position>(call, py::handle(values[Position])), ...);
     constexpr int state = statePosition(Signature);
     if constexpr (state >= 0) call.stateInto(state, outState);
     call.run(b.gateway, Module::kResults, Module::kCount);
@@ -150,41 +161,101 @@ auto callModule(const Binding &b, const py::handle *values, py::handle outState,
     }
 }
 
-template <size_t>
-using Object = py::object;
+// The Function of the module of this signature, set when it is defined.
+template <const auto &Signature>
+const Function *functionOf = nullptr;
 
-// The Python function of the module of this signature: one parameter per
-// argument, each positional or keyword, then for a compensator the
-// keyword-only out_state.
-template <const auto &Signature, size_t... Position>
-void defineFunction(py::module_ &m, const Binding &b, std::index_sequence<Position...> positions)
+// A compiled function as its Python object holds it: the binding, the
+// method definition and docstring CPython reads, and the parameters' names
+// as interned strings, which the keywords of a call are as a rule.
+struct Function {
+    const Binding *binding = nullptr;
+    PyMethodDef method = {};
+    std::string doc;
+    PyObject *keywords[Call::kMaxArguments + 1] = {};
+};
+
+// The arguments of a call in parameter order: the positional ones, then each
+// keyword's where its name is; false, with Python's TypeError set, for too
+// many positional arguments or an unknown, repeated or missing one.
+bool parameters(const Function &f, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames, PyObject **values)
 {
-    using Module = ModuleOf<Signature>;
-    constexpr auto results = std::make_integer_sequence<int, Module::kResults>();
-    const Binding *binding = &b;
-    const std::string doc = documented(b.doc);
-    if constexpr (statePosition(Signature) < 0)
-        m.def(
-            b.name,
-            [binding, positions, results](Object<Position>... values) {
-                const py::handle given[] = {values...};
-                return callModule<Signature>(*binding, given, py::none(), positions, results);
-            },
-            py::arg(b.pythonNames[Position])..., doc.c_str());
-    else
-        m.def(
-            b.name,
-            [binding, positions, results](Object<Position>... values, py::object out_state) {
-                const py::handle given[] = {values...};
-                return callModule<Signature>(*binding, given, out_state, positions, results);
-            },
-            py::arg(b.pythonNames[Position])..., py::kw_only(), py::arg("out_state") = py::none(), doc.c_str());
+    const Binding &b = *f.binding;
+    const int count = b.arguments + int(b.takesOutState);
+    if (nargs > b.arguments) {
+        PyErr_Format(PyExc_TypeError, "%s() takes %d positional arguments but %zd were given", b.name, b.arguments,
+                     nargs);
+        return false;
+    }
+    for (Py_ssize_t i = 0; i < nargs; ++i) values[i] = args[i];
+    const Py_ssize_t keywords = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    for (Py_ssize_t k = 0; k < keywords; ++k) {
+        PyObject *key = PyTuple_GET_ITEM(kwnames, k);
+        int p = 0;
+        while (p < count && f.keywords[p] != key) ++p;
+        if (p == count)
+            for (p = 0; p < count && PyUnicode_Compare(f.keywords[p], key) != 0;) ++p;
+        if (p == count) {
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", b.name, key);
+            return false;
+        }
+        if (values[p]) {
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%U'", b.name, key);
+            return false;
+        }
+        values[p] = args[nargs + k];
+    }
+    for (int p = 0; p < b.arguments; ++p)
+        if (!values[p]) {
+            PyErr_Format(PyExc_TypeError, "%s() missing required argument '%U' (pos %d)", b.name, f.keywords[p], p + 1);
+            return false;
+        }
+    return true;
 }
 
+// The function CPython calls for the module of this signature: one
+// parameter per argument, each positional or keyword, then for a
+// compensator the keyword-only out_state. A vector call without pybind11's
+// dispatch, which costs more than a tiny call's work.
 template <const auto &Signature>
-void define(py::module_ &m, const Binding &b)
+PyObject *compiledFunction(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
 {
-    defineFunction<Signature>(m, b, std::make_index_sequence<size_t(ModuleOf<Signature>::kCount)>());
+    using Module = ModuleOf<Signature>;
+    const Function &f = *functionOf<Signature>;
+    PyObject *values[Module::kCount + 1] = {};
+    if (!parameters(f, args, nargs, kwnames, values)) return nullptr;
+    try {
+        return callModule<Signature>(*f.binding, values, values[Module::kCount] ? values[Module::kCount] : Py_None,
+                                     std::make_index_sequence<size_t(Module::kCount)>(),
+                                     std::make_integer_sequence<int, Module::kResults>())
+            .release()
+            .ptr();
+    } catch (...) {
+        py::detail::translate_exception(std::current_exception());
+        return nullptr;
+    }
+}
+
+// The binding's Python function in the module: its docstring opens with its
+// text signature, which inspect.signature reads.
+void define(py::module_ &m, Function &f, const Binding &b)
+{
+    f.binding = &b;
+    *b.functionSlot = &f;
+    std::string signature = std::string(b.name) + "(";
+    for (int p = 0; p < b.arguments + int(b.takesOutState); ++p) {
+        const char *name = p < b.arguments ? b.pythonNames[p] : "out_state";
+        f.keywords[p] = PyUnicode_InternFromString(name);
+        if (!f.keywords[p]) throw py::error_already_set();
+        signature += std::string(p == 0 ? "" : ", ") + (p < b.arguments ? name : "*, out_state=None");
+    }
+    f.doc = signature + ")\n--\n\n" + documented(b.doc);
+    f.method = {b.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(b.function)),
+                METH_FASTCALL | METH_KEYWORDS, f.doc.c_str()};
+    const py::object function =
+        py::reinterpret_steal<py::object>(PyCFunction_NewEx(&f.method, m.ptr(), m.attr("__name__").ptr()));
+    if (!function) throw py::error_already_set();
+    m.add_object(b.name, function);
 }
 
 // The binding of the module of this signature: the Python names are the
@@ -195,7 +266,16 @@ Binding binding(const char *name, pyhost::Gateway gateway, const Rename (&rename
     using Module = ModuleOf<Signature>;
     static_assert(Module::kCount <= Call::kMaxArguments && Module::kResults <= Call::kMaxResults,
                   "a call holds every argument and result");
-    Binding b{name, gateway, renames, RenameCount, doc, {}, &define<Signature>};
+    Binding b{name,
+              gateway,
+              renames,
+              RenameCount,
+              doc,
+              {},
+              Module::kCount,
+              statePosition(Signature) >= 0,
+              &compiledFunction<Signature>,
+              &functionOf<Signature>};
     for (int i = 0; i < Module::kCount; ++i) {
         b.pythonNames[i] = Signature.names[i];
         for (const Rename &r : renames)
@@ -640,5 +720,6 @@ PYBIND11_MODULE(_core, m)
     m.def("fit_engine", &fitEngine, py::arg("results") = 1,
           "fit_engine(command, *arguments, results=1): the compiled core of the fits (fitEngine); call "
           "fit_log_creep, fit_pow_creep or simplex_fit instead.");
-    for (const Binding &b : kBindings) b.define(m, b);
+    static Function functions[sizeof kBindings / sizeof kBindings[0]];
+    for (size_t i = 0; i < sizeof kBindings / sizeof kBindings[0]; ++i) define(m, functions[i], kBindings[i]);
 }

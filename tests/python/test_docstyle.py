@@ -7,7 +7,6 @@ field of a dataclass) or its parameters (those of its constructor), and an
 example where it has methods of its own. The public methods of the classes
 are held to a function's rules but for the example, which their class's
 gives. That the examples run is test_api's and test_models' concern."""
-import ast
 import dataclasses
 import inspect
 import re
@@ -93,14 +92,8 @@ def entries(section):
 
 def signature_names(obj):
     """The parameters of a function, a method (without self or cls) or a
-    compiled function (from the signature pybind11 writes on its
-    docstring's first line)."""
-    try:
-        names = list(inspect.signature(obj).parameters)
-    except ValueError:
-        line = obj.__doc__.splitlines()[0]
-        args = ast.parse("def %s: ..." % line).body[0].args
-        names = [a.arg for a in args.posonlyargs + args.args + args.kwonlyargs]
+    compiled function (from its text signature)."""
+    names = list(inspect.signature(obj).parameters)
     return [n for n in names if n not in ("self", "cls")]
 
 
@@ -110,9 +103,6 @@ def test_numpy_docstring(name, obj, kind):
     assert doc and doc.strip(), "%s has no docstring" % name
     paragraphs, sections, faults = parse(doc)
     assert not faults, "%s: %s" % (name, "; ".join(faults))
-    # pybind11 puts the compiled functions' signatures first.
-    if paragraphs and paragraphs[0].startswith(obj.__name__ + "(") and not isinstance(obj, type):
-        paragraphs = paragraphs[1:]
     assert paragraphs and paragraphs[0].strip() and "\n" not in paragraphs[0], (
         "%s: the summary must be one line: %r" % (name, paragraphs[:1]))
 

@@ -107,18 +107,9 @@ def from_ast(args):
 
 
 def runtime_parameters(function):
-    """The runtime's parameters as from_ast gives them; a compiled function
-    without a signature is read from the first line of its docstring, which
-    pybind11 writes as `name(a: object, *, b: object = None) -> object`."""
-    try:
-        signature = inspect.signature(function)
-    except ValueError:
-        line = (function.__doc__ or "\n").splitlines()[0]
-        try:
-            return from_ast(ast.parse("def %s: ..." % line).body[0].args)
-        except SyntaxError:
-            pytest.skip("inspect cannot read the signature of %s, nor is its docstring's first line one: %r" % (
-                function.__name__, line))
+    """The runtime's parameters as from_ast gives them (a compiled function's
+    from its text signature)."""
+    signature = inspect.signature(function)
     return [(p.name, p.kind.name, p.default is not p.empty) for p in signature.parameters.values()]
 
 
