@@ -67,43 +67,56 @@ bool isSparseMatrix(py::handle value)
     return py::isinstance<py::str>(module) && module.cast<std::string>().rfind("scipy.sparse", 0) == 0;
 }
 
+// No array, a null object: pybind11's default array is an empty one.
+py::array noArray()
+{
+    return py::reinterpret_steal<py::array>(py::handle());
+}
+
+// Float64 in this machine's byte order ('=', or its own spelled out).
+bool nativeDoubles(const py::dtype &type)
+{
+    const char order = type.byteorder();
+    const char native = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? '<' : '>';
+    return type.kind() == 'f' && type.itemsize() == 8 && (order == '=' || order == native);
+}
+
 // The value as a NumPy array, or a null object (the conversion failed).
 py::array asArray(py::handle value)
 {
     PyObject *array = npy::get().PyArray_FromAny_(value.ptr(), nullptr, 0, 0, npy::NPY_ARRAY_ENSUREARRAY_, nullptr);
     if (!array) {
         PyErr_Clear();
-        return py::array();
+        return noArray();
     }
     return py::reinterpret_steal<py::array>(array);
 }
 
 // A flat list or tuple of Python floats and ints, the common way to give a
-// few numbers, as float64 in one pass: the values NumPy's conversion gives
-// them, which float64 holds exactly (ints within 2^53). A null object for
-// anything else, which NumPy converts.
-py::object numbersAsDoubles(py::handle value)
+// few numbers, as float64 in one pass into values, with no NumPy array: the
+// values NumPy's conversion gives them, which float64 holds exactly (ints
+// within 2^53). False for anything else, which NumPy converts.
+bool numbersAsDoubles(py::handle value, std::vector<double> &values)
 {
     PyObject *sequence = value.ptr();
     const bool list = PyList_CheckExact(sequence);
-    if (!list && !PyTuple_CheckExact(sequence)) return py::object();
+    if (!list && !PyTuple_CheckExact(sequence)) return false;
     const Py_ssize_t n = list ? PyList_GET_SIZE(sequence) : PyTuple_GET_SIZE(sequence);
-    if (n == 0) return py::object();
-    py::array out = newDoubles(size_t(n));
-    double *data = static_cast<double *>(out.mutable_data());
+    if (n == 0) return false;
+    values.resize(size_t(n));
     const long long exact = 1LL << 53;
     for (Py_ssize_t i = 0; i < n; ++i) {
         PyObject *item = list ? PyList_GET_ITEM(sequence, i) : PyTuple_GET_ITEM(sequence, i);
         if (PyFloat_CheckExact(item)) {
-            data[i] = PyFloat_AS_DOUBLE(item);
+            values[size_t(i)] = PyFloat_AS_DOUBLE(item);
             continue;
         }
         int overflow = 0;
         const long long v = PyLong_CheckExact(item) ? PyLong_AsLongLongAndOverflow(item, &overflow) : exact + 1;
-        if (overflow || v > exact || v < -exact) return py::object();
-        data[i] = double(v);
+        if (overflow || v > exact || v < -exact) return false;
+        values[size_t(i)] = double(v);
     }
-    return out;
+    return true;
 }
 
 // Integers and floats of at most 64 bits convert to float64 exactly (the
@@ -158,20 +171,22 @@ void Call::refuse(mxArray &a, Kind kind, const std::string &description)
 }
 
 // Fills a with the value's array (not yet converted to float64) if it is
-// one of numbers float64 holds; otherwise marks it refused, for the
-// gateway's type check to report.
+// one of numbers float64 holds, or with the numbers of a flat list or tuple
+// (a's own values, no array); otherwise marks it refused, for the gateway's
+// type check to report.
 bool Call::convertible(mxArray &a, py::handle value)
 {
     // A NumPy array, the common case, needs no conversion to be one.
     const bool isArray = npy::get().PyArray_Check_(value.ptr());
-    const py::object numbers = isArray ? py::object() : numbersAsDoubles(value);
-    if (!isArray && !numbers && isSparseMatrix(value)) {
+    if (!isArray && numbersAsDoubles(value, a.values)) {
+        a.data = a.values.data();
+        return true;
+    }
+    if (!isArray && isSparseMatrix(value)) {
         refuse(a, Kind::sparse, "a sparse matrix (" + typeName(value) + "); pass it as a dense array");
         return false;
     }
-    const py::array array = isArray   ? py::reinterpret_borrow<py::array>(value)
-                            : numbers ? py::reinterpret_borrow<py::array>(numbers)
-                                      : asArray(value);
+    const py::array array = isArray ? py::reinterpret_borrow<py::array>(value) : asArray(value);
     if (!array) {
         refuse(a, Kind::other, "a " + typeName(value) + ", which is not an array of numbers");
         return false;
@@ -228,15 +243,36 @@ void Call::scalar(int position, py::handle value)
 static void deferLayout(mxArray &a, const py::array &given, int layout)
 {
     const int needed = npy::NPY_ARRAY_ALIGNED_ | layout;
-    const py::dtype type = given.dtype();
-    // Native byte order: '=', or this machine's spelled out.
-    const char order = type.byteorder();
-    const char native = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? '<' : '>';
-    const bool usable = type.kind() == 'f' && type.itemsize() == 8 && (order == '=' || order == native) &&
-                        (given.flags() & needed) == needed;
+    const bool usable = nativeDoubles(given.dtype()) && (given.flags() & needed) == needed;
     a.owner = given;
     a.data = usable ? static_cast<double *>(const_cast<void *>(given.data())) : nullptr;
     a.pendingLayout = usable ? 0 : layout;
+}
+
+// An aligned float64 array of at most two dimensions in this machine's byte
+// order, copied element by element into the layout (C or Fortran order):
+// NumPy's general conversion costs more than the copy of a small argument.
+// A null object for any other array, which NumPy converts.
+static py::array copiedInLayout(const py::array &given, int layout)
+{
+    const py::ssize_t dims = given.ndim();
+    if (!(nativeDoubles(given.dtype()) && (given.flags() & npy::NPY_ARRAY_ALIGNED_) && dims <= 2)) return noArray();
+    const size_t rows = dims >= 1 ? size_t(given.shape(0)) : 1, columns = dims == 2 ? size_t(given.shape(1)) : 1;
+    const py::ssize_t rowStride = dims >= 1 ? given.strides(0) : 0, columnStride = dims == 2 ? given.strides(1) : 0;
+    py::array out = newDoubles(rows * columns);
+    double *to = static_cast<double *>(out.mutable_data());
+    const char *from = static_cast<const char *>(given.data());
+    const auto element = [&](size_t i, size_t j) {
+        return *reinterpret_cast<const double *>(from + py::ssize_t(i) * rowStride + py::ssize_t(j) * columnStride);
+    };
+    if (layout == npy::NPY_ARRAY_F_CONTIGUOUS_) {
+        for (size_t j = 0; j < columns; ++j)
+            for (size_t i = 0; i < rows; ++i) *to++ = element(i, j);
+    } else {
+        for (size_t i = 0; i < rows; ++i)
+            for (size_t j = 0; j < columns; ++j) *to++ = element(i, j);
+    }
+    return out;
 }
 
 // Called by the gateways, which may run without the GIL (Call::run): what
@@ -245,7 +281,9 @@ void materialize(mxArray &a)
 {
     if (!a.pendingLayout) return;
     const py::gil_scoped_acquire held;
-    const py::array array = asDoubles(py::reinterpret_borrow<py::array>(a.owner), a.pendingLayout);
+    const py::array given = py::reinterpret_borrow<py::array>(a.owner);
+    const py::array copied = copiedInLayout(given, a.pendingLayout);
+    const py::array array = copied ? copied : asDoubles(given, a.pendingLayout);
     a.owner = array;
     a.data = static_cast<double *>(const_cast<void *>(array.data()));
     a.pendingLayout = 0;
@@ -255,6 +293,11 @@ void Call::flat(int position, py::handle value, size_t readsAtMost)
 {
     mxArray &a = args_[position];
     if (!convertible(a, value)) return;
+    a.m = 1;
+    if (!a.owner) {
+        a.n = a.values.size();
+        return;
+    }
     py::array given = py::reinterpret_borrow<py::array>(a.owner);
     a.given = given;
     deferLayout(a, given, npy::NPY_ARRAY_C_CONTIGUOUS_);
@@ -265,7 +308,6 @@ void Call::flat(int position, py::handle value, size_t readsAtMost)
         given = py::reinterpret_borrow<py::array>(given.attr("flat")[py::slice(0, py::ssize_t(readsAtMost), 1)]);
         deferLayout(a, given, npy::NPY_ARRAY_C_CONTIGUOUS_);
     }
-    a.m = 1;
     a.n = size_t(given.size());
 }
 
@@ -283,14 +325,15 @@ void Call::matrix(int position, py::handle value, Vector vector)
 {
     mxArray &a = args_[position];
     if (!convertible(a, value)) return;
-    const py::array given = py::reinterpret_borrow<py::array>(a.owner);
-    const py::ssize_t dims = given.ndim();
+    // The numbers of a list or tuple are a 1-D array's.
+    const py::array given = a.owner ? py::reinterpret_borrow<py::array>(a.owner) : noArray();
+    const py::ssize_t dims = given ? given.ndim() : 1;
     if (dims > 2)
         raisePython("MyToolbox:arg:shape", argumentLabel(position, names_[position]) +
                                                " must be a matrix, of at most 2 dimensions; it has " +
                                                std::to_string(dims) + ".");
-    deferLayout(a, given, npy::NPY_ARRAY_F_CONTIGUOUS_);
-    const size_t size = size_t(given.size());
+    if (given) deferLayout(a, given, npy::NPY_ARRAY_F_CONTIGUOUS_);
+    const size_t size = given ? size_t(given.size()) : a.values.size();
     if (dims == 2) {
         a.m = size_t(given.shape(0));
         a.n = size_t(given.shape(1));
@@ -317,10 +360,9 @@ void Call::stateInto(int statePosition, py::handle outState)
     if (outState.is_none()) return;
     const std::string label = "out_state";
     const bool isArray = npy::get().PyArray_Check_(outState.ptr());
-    const py::array out = isArray ? py::reinterpret_borrow<py::array>(outState) : py::array();
+    const py::array out = isArray ? py::reinterpret_borrow<py::array>(outState) : noArray();
     const int needed = npy::NPY_ARRAY_C_CONTIGUOUS_ | npy::NPY_ARRAY_ALIGNED_ | npy::NPY_ARRAY_WRITEABLE_;
-    if (!isArray || out.dtype().kind() != 'f' || out.dtype().itemsize() != 8 ||
-        !py::bool_(out.dtype().attr("isnative")) || (out.flags() & needed) != needed)
+    if (!isArray || !nativeDoubles(out.dtype()) || (out.flags() & needed) != needed)
         raisePython(kTypeId,
                     label + " must be a writeable, C-contiguous NumPy array of float64 (native byte order); it is " +
                         (isArray ? "of dtype " + text(out.dtype()) + ", or not writeable or not C-contiguous"
@@ -348,10 +390,11 @@ void Call::stateInto(int statePosition, py::handle outState)
             continue;
         }
         if (!(input.data < outData + elements && outData < input.data + n)) continue;
-        py::array_t<double> copy(static_cast<py::ssize_t>(n));
-        std::copy(input.data, input.data + n, copy.mutable_data());
+        py::array copy = newDoubles(n);
+        double *copied = static_cast<double *>(copy.mutable_data());
+        std::copy(input.data, input.data + n, copied);
+        input.data = copied;
         input.owner = copy;
-        input.data = copy.mutable_data();
     }
     stateTarget_ = out;
 }
@@ -470,7 +513,7 @@ py::object Call::stateResult(int k, int statePosition)
     if (stateTarget_) return stateTarget_;
     // The result is 1-D already; a state given in another shape gets its own.
     const py::array given = py::reinterpret_borrow<py::array>(args_[statePosition].given);
-    if (given.ndim() == 1) return results_[k]->owner;
+    if (!given || given.ndim() == 1) return results_[k]->owner;
     return results_[k]->owner.attr("reshape")(given.attr("shape"));
 }
 

@@ -48,11 +48,12 @@ struct mxArray_tag {
     pyhost::Kind kind = pyhost::Kind::doubles;
     double *data = nullptr;
     size_t m = 0, n = 0;
-    double scalar = 0.0;     // a scalar argument's value, which data points to
-    pybind11::object owner;  // the NumPy array that holds data
-    int pendingLayout = 0;   // nonzero: owner still needs a copy in this NumPy layout, made when data is read
-    std::string description; // what an argument of another kind is, for its message; a text's characters
-    pybind11::object given;  // the NumPy array an argument came as, whose shape a state result takes
+    double scalar = 0.0;        // a scalar argument's value, which data points to
+    pybind11::object owner;     // the NumPy array that holds data, if any
+    std::vector<double> values; // else the numbers of a list or tuple, which data points to
+    int pendingLayout = 0;      // nonzero: owner still needs a copy in this NumPy layout, made when data is read
+    std::string description;    // what an argument of another kind is, for its message; a text's characters
+    pybind11::object given;     // the NumPy array an argument came as, whose shape a state result takes
 };
 
 namespace pyhost {

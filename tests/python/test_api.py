@@ -231,6 +231,7 @@ def test_a_refused_call_writes_no_out_state():
     (np.array(["1"]), "of dtype <U1"),
     ([1.0, None], "of dtype object"),
     (None, "of dtype object"),
+    ([[1.0], [1.0, 2.0]], "a list, which is not an array of numbers"),  # ragged: no array
 ])
 def test_arrays_of_other_kinds_are_refused(value, what):
     with pytest.raises(ct.ToolboxTypeError) as raised:
@@ -270,7 +271,7 @@ def test_sparse_matrices_are_refused():
 
 @pytest.mark.parametrize("value, what", [
     ("2", "a str"), (None, "None"), ([1.0, 2.0], "an array of 2 elements"), (1j, "complex"),
-    (np.bool_(True), "a numpy.bool_"),
+    (np.bool_(True), "a numpy.bool_"), ([[1.0], [1.0, 2.0]], "a list"),
 ])
 def test_numbers_must_be_real(value, what):
     with pytest.raises(ct.ToolboxTypeError) as raised:
@@ -294,8 +295,26 @@ def test_keyword_arguments():
     by_keyword = ct.inv_pow_creep(y=[3.0, 5.0], z=[0.0], n_play=1, p=2.0, b=0.0, w=[1.0, 1.0], r=[1.0], dt=0.1,
                                   n_samples=2)
     assert bits(np.concatenate(by_position)) == bits(np.concatenate(by_keyword))
-    with pytest.raises(TypeError):
-        ct.inv_pow_creep(2, 0.1, [1.0], [1.0, 1.0], 0.0, 2.0, 1, [0.0], [3.0, 5.0], None)  # out_state by keyword only
+    # A keyword spelled by a string made at run time, not the interned name.
+    name = "".join(["n_", "samples"])
+    assert bits(np.concatenate(ct.inv_pow_creep(**{name: 2}, dt=0.1, r=[1.0], w=[1.0, 1.0], b=0.0, p=2.0, n_play=1,
+                                                z=[0.0], y=[3.0, 5.0]))) == bits(np.concatenate(by_position))
+
+
+INV_POW = (2, 0.1, [1.0], [1.0, 1.0], 0.0, 2.0, 1, [0.0], [3.0, 5.0])
+
+
+@pytest.mark.parametrize("args, keywords, message", [
+    (INV_POW + (None,), {}, r"inv_pow_creep\(\) takes 9 positional arguments but 10 were given"),  # out_state
+    (INV_POW, {"outstate": None}, r"inv_pow_creep\(\) got an unexpected keyword argument 'outstate'"),
+    (INV_POW, {"y": [1.0]}, r"inv_pow_creep\(\) got multiple values for argument 'y'"),
+    (INV_POW[:7], {"y": [1.0]}, r"inv_pow_creep\(\) missing required argument 'z' \(pos 8\)"),
+    ((), {}, r"inv_pow_creep\(\) missing required argument 'n_samples' \(pos 1\)"),
+])
+def test_a_call_of_the_wrong_arguments_is_pythons_type_error(args, keywords, message):
+    with pytest.raises(TypeError, match=message) as raised:
+        ct.inv_pow_creep(*args, **keywords)
+    assert not isinstance(raised.value, ct.ToolboxError)
 
 
 def test_matrices_of_more_than_two_dimensions():
