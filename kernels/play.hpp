@@ -9,8 +9,6 @@
 #include "counttype.hpp"
 #include "simd.hpp"
 
-#include <string.h>
-
 namespace play {
 
 // Simulator variant: strict comparisons, so e = +-r leaves the operator
@@ -102,20 +100,23 @@ TOOLBOX_LANES PushSums pushSums(const double *r, const double *w, const double *
 
 // The classes of the sample before, which the next one is guessed to keep
 // (an operator dragged along stays dragged while the input keeps its
-// direction): its sums, formed from the states alone while the first
-// guess is still being formed, are those of pushSums wherever the guess
-// holds, and only where it fails are they formed once more. A guess for at
-// most kGuessedPlays operators; with more, or without a guess (null),
-// pushSums alone.
+// direction), and their sums: those of the pushed operators depend on the
+// classes alone and are kept, that of the held ones is formed from the
+// states while the first guess is still being formed. They are pushSums's
+// wherever the guess holds, and only where it fails are they formed once
+// more. A guess for at most kGuessedPlays operators; with more, or without
+// a guess (null), pushSums alone.
 constexpr count_t kGuessedPlays = 64;
 
 struct PushGuess {
     double up[kGuessedPlays], down[kGuessedPlays]; // 1.0 where in the class, else +0.0
+    PushSums pushedSums;                           // rUp, wUp, rDown and wDown of these classes
 
     // Every operator held, the guess for the first sample.
     void start(count_t nPlay)
     {
         for (count_t i = 0; i < nPlay && i < kGuessedPlays; ++i) up[i] = down[i] = 0.0;
+        pushedSums = PushSums();
     }
 };
 
@@ -129,6 +130,20 @@ struct GuessedTerms {
     }
 };
 
+// Adds the terms of the held operators i ... i + W - 1 of the guess to
+// *zHold, as addPushTerms does.
+template <class V>
+struct HeldTerms {
+    static TOOLBOX_LANES void at(count_t i, const double *w, const double *z, const PushGuess *g, double *zHold)
+    {
+        const V none = V{};
+        const V terms = simd::load<V>(g->up + i) > 0.0     ? none
+                        : simd::load<V>(g->down + i) > 0.0 ? none
+                                                           : simd::load<V>(z + i) * simd::load<V>(w + 1 + i);
+        for (int l = 0; l < simd::kWidth<V>; ++l) *zHold = *zHold + simd::lane(terms, l);
+    }
+};
+
 // Stores the classes against u0 into the guess, noting any that changed.
 template <class V>
 struct Reclassify {
@@ -136,7 +151,7 @@ struct Reclassify {
     {
         const Pushed<V> p = pushed(simd::load<V>(r + i), simd::load<V>(z + i), u0);
         const V one = V{} + 1.0, none = V{}, up = p.up ? one : none, down = p.down ? one : none;
-        *changed = *changed || memcmp(&up, g->up + i, sizeof up) != 0 || memcmp(&down, g->down + i, sizeof down) != 0;
+        *changed = *changed | simd::anyLane((up != simd::load<V>(g->up + i)) | (down != simd::load<V>(g->down + i)));
         simd::store(g->up + i, up);
         simd::store(g->down + i, down);
     }
@@ -148,13 +163,15 @@ TOOLBOX_LANES PushSums pushSums(const double *r, const double *w, const double *
                                 PushGuess *guess)
 {
     if (!guess || nPlay > kGuessedPlays) return pushSums<V>(r, w, z, nPlay, u0);
-    PushSums guessed;
-    simd::overRows<GuessedTerms, V>(nPlay, r, w, z, static_cast<const PushGuess *>(guess), &guessed);
+    PushSums guessed = guess->pushedSums;
+    guessed.zHold = 0.0;
+    simd::overRows<HeldTerms, V>(nPlay, w, z, static_cast<const PushGuess *>(guess), &guessed.zHold);
     bool changed = false;
     simd::overRows<Reclassify, V>(nPlay, r, z, u0, guess, &changed);
     if (!changed) return guessed;
     PushSums s;
     simd::overRows<GuessedTerms, V>(nPlay, r, w, z, static_cast<const PushGuess *>(guess), &s);
+    guess->pushedSums = s;
     return s;
 }
 

@@ -83,6 +83,15 @@ TOOLBOX_LANES Mask andNot(const Mask &a, const Mask &b)
     return a & ~b;
 }
 
+// Whether any lane of the result of comparisons is true (for lanes of
+// double, an int).
+template <class Mask>
+TOOLBOX_LANES bool anyLane(const Mask &m)
+{
+    const Mask none = Mask{};
+    return memcmp(&m, &none, sizeof m) != 0;
+}
+
 // Half<V>: the lanes of half the width, down to double.
 template <class V>
 struct Half {
