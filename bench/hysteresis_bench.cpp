@@ -334,13 +334,13 @@ std::vector<Goal> registerBenchmarks()
             createAndFill(m, N), fill(m, N));
     }
     const LogModel &m = kLogModels[0];
-    add({"invLogCreep, M = 50, N = 1e5", "invLogCreep/M = 50", "simLogCreep, M = 50, N = 1e5", 2.0, false},
+    add({"invLogCreep, M = 50, N = 1e5", "invLogCreep/M = 50", "simLogCreep, M = 50, N = 1e5", 1.5, false},
         invLogCreep(m, N), simLogCreep(m, N));
     add({"invLogCreepLimited, M = 50, N = 1e5", "invLogCreepLimited/M = 50", "invLogCreep with two results", 0, false},
         invLogCreepTwoResults(m, N, true), invLogCreepTwoResults(m, N, false));
     const int calls = 10000;
     add({"invLogCreep, M = 50, one sample per call", "invLogCreepOneSamplePerCall/M = 50",
-         "invLogCreep, M = 50, N = 1e4", 100.0, true},
+         "invLogCreep, M = 50, N = 1e4", 150.0, true},
         invLogCreepOneSamplePerCall(m, calls), invLogCreep(m, calls));
     add({"  a gateway creating a 1-by-1 result", "emptyCall", "invLogCreep, M = 50, N = 1e4", 0, true},
         gatewayCalls(emptyGateway, {}, 1.0, calls), invLogCreep(m, calls));

@@ -25,24 +25,22 @@
 
 namespace logcreep {
 
-// p if p <= q, else q: a NaN first operand yields q, a NaN second yields NaN.
-template <class V>
-TOOLBOX_LANES V min(const V &p, const V &q)
-{
-    return p <= q ? p : q;
-}
-template <class V>
-TOOLBOX_LANES V max(const V &p, const V &q)
-{
-    return p >= q ? p : q;
-}
-
-// Dead zone of half-width a around zero, applied to s = v - x.
+// Dead zone of half-width a around zero, applied to s = v - x: the model's
+// max(s - a, min(s + a, 0)), its min p <= q ? p : q and its max
+// p >= q ? p : q (a NaN first operand yields the second), formed with
+// p < q ? p : q and p > q ? p : q, the processors' own min and max, one
+// instruction each. The two agree except where p and q are zeros of
+// opposite signs; the dead zone then differs in the sign of its zero
+// alone, for s = -0.0 and a = +0.0, and s = v - x is -0.0 only for
+// x = +0.0, where each step D*q + x and (D*g)*dt + x gives the same bits
+// from either zero.
 template <class V>
 TOOLBOX_LANES V deadZone(const V &s, const V &a)
 {
-    const V h = min(s + a, V{});
-    return max(s - a, h);
+    const V p = s + a, q = V{};
+    const V h = p < q ? p : q;
+    const V below = s - a;
+    return below > h ? below : h;
 }
 
 // pow(10, d) for d = 0 ... 22 is 10^d exactly: a double holds it, and a pow

@@ -158,6 +158,43 @@ TEST(KernelPaths, LogCreepCompensatorMatchesTheReference)
     }
 }
 
+// The creep step's dead zone at every pairing of signed zeros, NaNs,
+// infinities and subnormals for the input, the state and the half-width,
+// where the sign of a zero could tell the ways of forming it apart.
+TEST(KernelPaths, LogCreepStepsOfSpecialValuesMatchTheReference)
+{
+    const double specials[] = {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               0.5,
+                               5e-324,
+                               -5e-324,
+                               2.2250738585072014e-308,
+                               INFINITY,
+                               -INFINITY,
+                               fromBits(0x7FF8000000000000),
+                               fromBits(0xFFF800000000ABCD)};
+    for (const simd::Path path : kPaths) {
+        if (path > simd::fastestPath()) continue;
+        SCOPED_TRACE(pathName(path));
+        for (const double u : specials)
+            for (const double x : specials)
+                for (const double a : specials) {
+                    // Four creep elements in one decade, one lane of four
+                    // or two of two, and the scalar tail of a fifth.
+                    const count_t nCreep = 5;
+                    const std::vector<double> as(nCreep, a), x0(nCreep, x), us = {u, u, u};
+                    std::vector<double> got(nCreep * 3), expected(nCreep * 3);
+                    logcreep::simulateStates(3, 0.25, nullptr, as.data(), 1, 1.0, 0, nCreep, x0.data(), us.data(),
+                                             got.data(), path);
+                    reference::logcreep::simulateStates(3, 0.25, nullptr, as.data(), 1, 1.0, 0, nCreep, x0.data(),
+                                                        us.data(), expected.data());
+                    ASSERT_TRUE(sameBitsOrNaNs(got, expected)) << "u " << u << ", x " << x << ", a " << a;
+                }
+    }
+}
+
 struct PowModel {
     count_t nPlay;
     double dt, b, p;
