@@ -178,7 +178,7 @@ struct Function {
 // The arguments of a call in parameter order: the positional ones, then each
 // keyword's where its name is; false, with Python's TypeError set, for too
 // many positional arguments or an unknown, repeated or missing one.
-bool parameters(const Function &f, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames, PyObject **values)
+bool bindArguments(const Function &f, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames, PyObject **values)
 {
     const Binding &b = *f.binding;
     const int count = b.arguments + int(b.takesOutState);
@@ -223,7 +223,7 @@ PyObject *compiledFunction(PyObject *, PyObject *const *args, Py_ssize_t nargs, 
     using Module = ModuleOf<Signature>;
     const Function &f = *functionOf<Signature>;
     PyObject *values[Module::kCount + 1] = {};
-    if (!parameters(f, args, nargs, kwnames, values)) return nullptr;
+    if (!bindArguments(f, args, nargs, kwnames, values)) return nullptr;
     try {
         return callModule<Signature>(*f.binding, values, values[Module::kCount] ? values[Module::kCount] : Py_None,
                                      std::make_index_sequence<size_t(Module::kCount)>(),
