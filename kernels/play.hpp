@@ -33,6 +33,15 @@ struct PushSums {
     double rUp = 0.0, wUp = 0.0, rDown = 0.0, wDown = 0.0, zHold = 0.0;
 };
 
+// The terms z[i]*w[i+1] of the operators held, +0.0 for those pushed up
+// or down.
+template <class V, class Mask>
+TOOLBOX_LANES V heldTerms(const Mask &up, const Mask &down, const V &weight, const V &state)
+{
+    const V none = V{};
+    return up ? none : down ? none : state * weight;
+}
+
 // Adds the terms of operators i ... i + W - 1 (W lanes of V) in the classes
 // up and down (the others held) to the sums, in increasing index.
 template <class V, class Mask>
@@ -42,9 +51,7 @@ TOOLBOX_LANES void addPushTerms(const Mask &up, const Mask &down, const V &thres
     const V none = V{};
     const V rw = threshold * weight;
     const V rUp = up ? rw : none, wUp = up ? weight : none, rDown = down ? rw : none, wDown = down ? weight : none,
-            zHold = up     ? none
-                    : down ? none
-                           : state * weight;
+            zHold = heldTerms(up, down, weight, state);
     for (int l = 0; l < simd::kWidth<V>; ++l) {
         s->rUp = s->rUp + simd::lane(rUp, l);
         s->wUp = s->wUp + simd::lane(wUp, l);
@@ -136,10 +143,8 @@ template <class V>
 struct HeldTerms {
     static TOOLBOX_LANES void at(count_t i, const double *w, const double *z, const PushGuess *g, double *zHold)
     {
-        const V none = V{};
-        const V terms = simd::load<V>(g->up + i) > 0.0     ? none
-                        : simd::load<V>(g->down + i) > 0.0 ? none
-                                                           : simd::load<V>(z + i) * simd::load<V>(w + 1 + i);
+        const V terms = heldTerms(simd::load<V>(g->up + i) > 0.0, simd::load<V>(g->down + i) > 0.0,
+                                  simd::load<V>(w + 1 + i), simd::load<V>(z + i));
         for (int l = 0; l < simd::kWidth<V>; ++l) *zHold = *zHold + simd::lane(terms, l);
     }
 };

@@ -73,13 +73,27 @@ std::string documented(const char *text)
 // positional arguments, then the values of the keywords named in kwnames.
 typedef PyObject *(*FastFunction)(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
 
-struct Function;
+struct Binding;
+
+// A compiled function as its Python object holds it: the binding, the
+// method definition and docstring CPython reads, and the parameters' names
+// as interned strings, which the keywords of a call are as a rule.
+struct Function {
+    const Binding *binding = nullptr;
+    PyMethodDef method = {};
+    std::string doc;
+    PyObject *keywords[Call::kMaxArguments + 1] = {};
+};
+
+// The Function of the module of this signature, filled in when the Python
+// module is defined.
+template <const auto &Signature>
+Function functionOf;
 
 // A compiled function: its Python name, the module's gateway, the Python
 // spelling of the module's names, the docstring, its parameters (the
 // module's arguments, then for a compensator out_state), and the function
-// CPython calls, made from the module's signature, with the place where it
-// finds its Function.
+// CPython calls and its Function, made from the module's signature.
 struct Binding {
     const char *name;
     pyhost::Gateway gateway;
@@ -89,8 +103,8 @@ struct Binding {
     const char *pythonNames[Call::kMaxArguments];
     int arguments;
     bool takesOutState;
-    FastFunction function;
-    const Function **functionSlot;
+    FastFunction call;
+    Function *function;
 };
 
 // The position of a module's state argument, or -1.
@@ -161,20 +175,6 @@ py::object callModule(const Binding &b, PyObject *const *values, py::handle outS
     }
 }
 
-// The Function of the module of this signature, set when it is defined.
-template <const auto &Signature>
-const Function *functionOf = nullptr;
-
-// A compiled function as its Python object holds it: the binding, the
-// method definition and docstring CPython reads, and the parameters' names
-// as interned strings, which the keywords of a call are as a rule.
-struct Function {
-    const Binding *binding = nullptr;
-    PyMethodDef method = {};
-    std::string doc;
-    PyObject *keywords[Call::kMaxArguments + 1] = {};
-};
-
 // The arguments of a call in parameter order: the positional ones, then each
 // keyword's where its name is; false, with Python's TypeError set, for too
 // many positional arguments or an unknown, repeated or missing one.
@@ -221,7 +221,7 @@ template <const auto &Signature>
 PyObject *compiledFunction(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
 {
     using Module = ModuleOf<Signature>;
-    const Function &f = *functionOf<Signature>;
+    const Function &f = functionOf<Signature>;
     PyObject *values[Module::kCount + 1] = {};
     if (!bindArguments(f, args, nargs, kwnames, values)) return nullptr;
     try {
@@ -238,10 +238,10 @@ PyObject *compiledFunction(PyObject *, PyObject *const *args, Py_ssize_t nargs, 
 
 // The binding's Python function in the module: its docstring opens with its
 // text signature, which inspect.signature reads.
-void define(py::module_ &m, Function &f, const Binding &b)
+void define(py::module_ &m, const Binding &b)
 {
+    Function &f = *b.function;
     f.binding = &b;
-    *b.functionSlot = &f;
     std::string signature = std::string(b.name) + "(";
     for (int p = 0; p < b.arguments + int(b.takesOutState); ++p) {
         const char *name = p < b.arguments ? b.pythonNames[p] : "out_state";
@@ -250,7 +250,7 @@ void define(py::module_ &m, Function &f, const Binding &b)
         signature += std::string(p == 0 ? "" : ", ") + (p < b.arguments ? name : "*, out_state=None");
     }
     f.doc = signature + ")\n--\n\n" + documented(b.doc);
-    f.method = {b.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(b.function)),
+    f.method = {b.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(b.call)),
                 METH_FASTCALL | METH_KEYWORDS, f.doc.c_str()};
     const py::object function =
         py::reinterpret_steal<py::object>(PyCFunction_NewEx(&f.method, m.ptr(), m.attr("__name__").ptr()));
@@ -720,6 +720,5 @@ PYBIND11_MODULE(_core, m)
     m.def("fit_engine", &fitEngine, py::arg("results") = 1,
           "fit_engine(command, *arguments, results=1): the compiled core of the fits (fitEngine); call "
           "fit_log_creep, fit_pow_creep or simplex_fit instead.");
-    static Function functions[sizeof kBindings / sizeof kBindings[0]];
-    for (size_t i = 0; i < sizeof kBindings / sizeof kBindings[0]; ++i) define(m, functions[i], kBindings[i]);
+    for (const Binding &b : kBindings) define(m, b);
 }
